@@ -1,0 +1,12 @@
+#include "console.h"
+
+void read_line(char (&area)[text_area_size], std::FILE* source) {
+    std::size_t length = 0;
+    for (int byte = std::getc(source); byte != EOF && byte != '\n'; byte = std::getc(source)) {
+        if (byte != '\r' && length < text_area_size - 1) {
+            area[length] = static_cast<char>(byte);
+            ++length;
+        }
+    }
+    area[length] = '\0';
+}

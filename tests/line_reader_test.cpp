@@ -1,0 +1,98 @@
+#include "console.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char marker = static_cast<char>(0xA5);
+
+struct file_closer {
+    void operator()(std::FILE* file) const {
+        std::fclose(file);
+    }
+};
+using file_pointer = std::unique_ptr<std::FILE, file_closer>;
+
+file_pointer stream_of(const std::string& bytes) {
+    file_pointer file(std::tmpfile());
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+std::string rest_of(std::FILE* file) {
+    std::string rest;
+    for (int byte = std::getc(file); byte != EOF; byte = std::getc(file)) {
+        rest += static_cast<char>(byte);
+    }
+    return rest;
+}
+
+// Guard bytes behind the area show a write past its end.
+struct guarded_area {
+    char area[text_area_size];
+    std::array<char, 16> guard;
+};
+
+struct line_case {
+    const char* name;
+    std::string input;
+    std::string stored; // the bytes written into the area, terminator included
+    std::string left;   // what stays in the stream for the next reader
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const line_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string thirty_one = "abcdefghijklmnopqrstuvwxyz01234";
+const std::string forty = thirty_one + "567890ABC";
+
+const line_case line_cases[] = {
+    {"one_line", "ciao\n", "ciao\0"s, ""},
+    {"stops_at_the_first_line_feed", "ciao\nmondo\n", "ciao\0"s, "mondo\n"},
+    {"crlf_line_end", "ciao\r\n", "ciao\0"s, ""},
+    {"carriage_returns_anywhere", "\rci\r\rao\r\n", "ciao\0"s, ""},
+    {"empty_line", "\nmondo", "\0"s, "mondo"},
+    {"no_input_at_all", "", "\0"s, ""},
+    {"last_line_without_line_feed", "ciao", "ciao\0"s, ""},
+    {"exactly_31_bytes", thirty_one + "\n", thirty_one + "\0"s, ""},
+    {"longer_line_cut_and_rest_discarded", forty + "\nnext", thirty_one + "\0"s, "next"},
+    {"longer_last_line", forty, thirty_one + "\0"s, ""},
+    {"carriage_returns_do_not_count", std::string(40, '\r') + "ab\n", "ab\0"s, ""},
+    {"bytes_above_0x7f_kept", "perch\xC3\xA9\n", "perch\xC3\xA9\0"s, ""},
+    {"zero_byte_kept_where_it_stands", "ab\0cd\n"s, "ab\0cd\0"s, ""},
+};
+
+class ReadLine : public testing::TestWithParam<line_case> {};
+
+TEST_P(ReadLine, StoresTheLineAndConsumesItWhole) {
+    const line_case& line = GetParam();
+    file_pointer input = stream_of(line.input);
+    guarded_area target{};
+    std::fill(std::begin(target.area), std::end(target.area), marker);
+    target.guard.fill(marker);
+
+    read_line(target.area, input.get());
+
+    EXPECT_EQ(std::string(target.area, line.stored.size()), line.stored);
+    for (std::size_t index = line.stored.size(); index < text_area_size; ++index) {
+        EXPECT_EQ(target.area[index], marker) << "byte " << index << " was written";
+    }
+    for (char byte : target.guard) {
+        EXPECT_EQ(byte, marker) << "a byte past the area was written";
+    }
+    EXPECT_EQ(rest_of(input.get()), line.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReadLine, testing::ValuesIn(line_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "program_on_terminal.h"
+
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace terminal_testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady_clock = std::chrono::steady_clock;
+
+constexpr auto patience = 10s;
+
+// Child-side setup between fork and exec: only async-signal-safe calls. The program keeps no
+// descriptor of the test's: a master side left open in it would hide a hang-up.
+void become_program_on(int master, int terminal, int input, launch::output_kind output,
+                       bool hangup_ignored) {
+    close(master);
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(input >= 0 ? input : terminal, STDIN_FILENO);
+    switch (output) {
+    case launch::output_kind::terminal:
+        dup2(terminal, STDOUT_FILENO);
+        break;
+    case launch::output_kind::closed:
+        close(STDOUT_FILENO);
+        break;
+    case launch::output_kind::full:
+        dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+    }
+    dup2(terminal, STDERR_FILENO);
+    close(terminal);
+    if (input >= 0) {
+        close(input);
+    }
+    if (hangup_ignored) {
+        signal(SIGHUP, SIG_IGN);
+    }
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    char* const arguments[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
+    execv(PROGRAM_PATH, arguments);
+    _exit(127);
+}
+
+} // namespace
+
+std::string expected_screen(const std::string& echo, const std::string& text, int length,
+                            const std::string& upper) {
+    return message_1 + prompt + echo + "\r\n\r\nLa lunghezza della stringa " + text +
+           " e': " + std::to_string(length) + "\r\n\r\nLa copia della stringa " + text + " e' " +
+           text + ".\r\nLa stringa " + text + " in maiuscolo risulta: " + upper +
+           "\r\n\r\nLa stringa in maiuscolo risulta: " + upper + message_6_end;
+}
+
+void ProgramOnTerminal::TearDown() {
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int descriptor : {master_, slave_, input_}) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+    for (const std::string& path : files_) {
+        unlink(path.c_str());
+    }
+}
+
+void ProgramOnTerminal::start(const launch& how) {
+    const winsize size{24, 80, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
+    if (!how.input_path.empty()) {
+        input_ = open(how.input_path.c_str(), how.input_flags);
+        ASSERT_GE(input_, 0) << how.input_path;
+    }
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+        become_program_on(master_, slave_, input_, how.output, how.hangup_ignored);
+    }
+}
+
+std::string ProgramOnTerminal::file_holding(const std::string& contents) {
+    char path[] = "/tmp/typed-line-XXXXXX";
+    const int file = mkstemp(path);
+    EXPECT_GE(file, 0);
+    EXPECT_EQ(write(file, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(file);
+    files_.emplace_back(path);
+    return path;
+}
+
+void ProgramOnTerminal::wait_for_screen_text(const std::string& text) {
+    const auto deadline = steady_clock::now() + patience;
+    while (screen_.find(text) == std::string::npos) {
+        ASSERT_LT(steady_clock::now(), deadline)
+            << "never shown: " << text << "\nscreen: " << screen_;
+        read_screen(50ms);
+    }
+}
+
+void ProgramOnTerminal::read_screen(std::chrono::milliseconds timeout) {
+    if (master_ < 0) {
+        return;
+    }
+    pollfd request{master_, POLLIN, 0};
+    if (poll(&request, 1, static_cast<int>(timeout.count())) > 0) {
+        char bytes[4096];
+        const ssize_t got = read(master_, bytes, sizeof bytes);
+        if (got > 0) {
+            screen_.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+}
+
+void ProgramOnTerminal::wait_for_raw_mode() {
+    const auto deadline = steady_clock::now() + patience;
+    termios mode{};
+    while (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
+        ASSERT_LT(steady_clock::now(), deadline) << "the keyboard never went raw";
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void ProgramOnTerminal::type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void ProgramOnTerminal::hang_up() {
+    close(master_);
+    master_ = -1;
+}
+
+exit_status ProgramOnTerminal::wait_for_exit() {
+    const auto deadline = steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end; screen: " << screen_;
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        read_screen(5ms);
+    }
+    waited_ = true;
+    read_screen(0ms);
+    read_screen(0ms);
+    if (WIFEXITED(status)) {
+        return {true, WEXITSTATUS(status), 0};
+    }
+    return {false, -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+void ProgramOnTerminal::expect_mode_as_before() {
+    termios after{};
+    ASSERT_EQ(tcgetattr(master_, &after), 0);
+    EXPECT_EQ(after.c_iflag, mode_before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, mode_before_.c_oflag);
+    EXPECT_EQ(after.c_cflag, mode_before_.c_cflag);
+    EXPECT_EQ(after.c_lflag, mode_before_.c_lflag);
+    for (std::size_t index = 0; index < NCCS; ++index) {
+        EXPECT_EQ(after.c_cc[index], mode_before_.c_cc[index]) << "control character " << index;
+    }
+}
+
+exit_status ProgramOnTerminal::run_with(const std::string& line, const std::string& key) {
+    start();
+    wait_for_screen_text(prompt);
+    type(line + "\r");
+    wait_for_screen_text(message_6_end);
+    wait_for_raw_mode();
+    type(key);
+    return wait_for_exit();
+}
+
+} // namespace terminal_testing

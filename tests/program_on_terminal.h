@@ -1,0 +1,82 @@
+// The built program as a user meets it: started on a real pseudo-terminal, typed at, and judged
+// by the exact bytes on the screen, its exit status and the terminal's mode once it has ended.
+#pragma once
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace terminal_testing {
+
+inline const std::string message_1 =
+    "Test della funzione assembly di calcolo della lunghezza di una stringa:\r\n";
+inline const std::string prompt = "Fornisci la stringa:  ";
+inline const std::string message_6_end = " (funzione semplificata)";
+
+// What the terminal shows from the program's first byte to its last, for a line that the terminal
+// echoed as `echo`, read as `text`, `length` bytes long, uppercase as `upper`.
+std::string expected_screen(const std::string& echo, const std::string& text, int length,
+                            const std::string& upper);
+
+struct exit_status {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// Where the program's standard streams lead, and what it inherits, when it starts.
+struct launch {
+    std::string input_path; // empty: standard input is the terminal
+    int input_flags = O_RDONLY;
+    enum class output_kind { terminal, closed, full } output = output_kind::terminal;
+    bool hangup_ignored = false;
+};
+
+class ProgramOnTerminal : public testing::Test {
+  protected:
+    void TearDown() override;
+
+    // Starts the program on a new terminal in its default cooked mode. The test keeps the
+    // terminal's slave side open, so the terminal and its mode outlive the program.
+    void start(const launch& how = {});
+
+    // A file holding `contents`, removed when the test ends.
+    std::string file_holding(const std::string& contents);
+
+    // Reads what the program writes until the screen holds `text`.
+    void wait_for_screen_text(const std::string& text);
+
+    // The keyboard is raw once canonical mode is off; a key sent before would be echoed.
+    void wait_for_raw_mode();
+
+    void type(const std::string& bytes);
+
+    // Closes the terminal's master side, as a terminal window closed by its user.
+    void hang_up();
+
+    exit_status wait_for_exit();
+
+    void expect_mode_as_before();
+
+    // Types a line at the prompt, then a key once the program waits for it.
+    exit_status run_with(const std::string& line, const std::string& key);
+
+    pid_t pid_ = -1;
+    std::string screen_;
+
+  private:
+    void read_screen(std::chrono::milliseconds timeout);
+
+    int master_ = -1;
+    int slave_ = -1;
+    int input_ = -1;
+    bool waited_ = false;
+    termios mode_before_{};
+    std::vector<std::string> files_;
+};
+
+} // namespace terminal_testing

@@ -1,0 +1,60 @@
+// The key decoder on any byte sequence, with pauses longer than the key window anywhere in it:
+// the code is always one read_key may give, -1 only when no byte came at all, and once the
+// source has said that nothing came in time or that it failed, the decoder asks it nothing more.
+#include "key_decoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vector>
+
+namespace {
+
+void check(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+struct fuzzed_keyboard {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t pause_before; // bit i % 64: a pause comes before byte i
+    std::size_t sent = 0;
+    bool paused = false;
+    bool said_nothing_more = false;
+
+    int next(std::chrono::milliseconds timeout) {
+        check(!said_nothing_more);
+        const bool waits_without_limit = timeout == wait_without_limit;
+        if (sent == bytes.size()) {
+            said_nothing_more = true;
+            return waits_without_limit ? source_failed : no_byte_in_time;
+        }
+        if (!paused && ((pause_before >> (sent % 64)) & 1U) != 0) {
+            paused = true;
+            if (!waits_without_limit) {
+                said_nothing_more = true;
+                return no_byte_in_time;
+            }
+        }
+        paused = false;
+        return bytes[sent++];
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    fuzzed_keyboard keyboard;
+    keyboard.pause_before = provider.ConsumeIntegral<std::uint64_t>();
+    keyboard.bytes = provider.ConsumeRemainingBytes<std::uint8_t>();
+
+    const int code = decode_key(
+        [&keyboard](std::chrono::milliseconds timeout) { return keyboard.next(timeout); });
+
+    check(code >= -1 && code <= 255);
+    check((code == -1) == keyboard.bytes.empty());
+    check(keyboard.sent <= keyboard.bytes.size());
+    return 0;
+}

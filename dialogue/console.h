@@ -8,6 +8,10 @@
 inline constexpr int key_without_character = 0;
 inline constexpr int key_unreadable = -1;
 
+// Puts every message written so far on the screen, before the program waits for input. A failure
+// goes unreported: the dialogue speaks of no error, and the closing key still decides the exit.
+void flush_messages();
+
 // Reads one line from source into area: the bytes up to the line feed, carriage returns dropped,
 // the first 31 kept and the rest of the line read and discarded. The end of input, or a failed
 // read, before any byte gives the empty text.

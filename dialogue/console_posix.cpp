@@ -19,9 +19,10 @@ int raw_terminal = -1;
 termios mode_to_restore{};
 
 extern "C" void restore_mode_and_end(int signal_number) {
-    tcsetattr(raw_terminal, TCSANOW, &mode_to_restore);
+    // Should either call fail there is nothing more a handler could do.
+    static_cast<void>(tcsetattr(raw_terminal, TCSANOW, &mode_to_restore));
     // SA_RESETHAND made the default action current again; it runs once this handler returns.
-    raise(signal_number);
+    static_cast<void>(raise(signal_number));
 }
 
 struct saved_actions {

@@ -9,7 +9,7 @@ int main() {
 
     std::printf("Test della funzione assembly di calcolo della lunghezza di una stringa:\n");
     std::printf("Fornisci la stringa:  ");
-    std::fflush(stdout);
+    flush_messages();
     read_line(input_text, stdin);
 
     const int length = count_length(input_text);
@@ -23,7 +23,7 @@ int main() {
 
     upper_in_place(input_text);
     std::printf("\n\nLa stringa in maiuscolo risulta: %s (funzione semplificata)", input_text);
-    std::fflush(stdout);
+    flush_messages();
 
     return read_key();
 }

@@ -14,14 +14,14 @@ constexpr char marker = static_cast<char>(0xA5);
 
 struct file_closer {
     void operator()(std::FILE* file) const {
-        std::fclose(file);
+        EXPECT_EQ(std::fclose(file), 0);
     }
 };
 using file_pointer = std::unique_ptr<std::FILE, file_closer>;
 
 file_pointer stream_of(const std::string& bytes) {
     file_pointer file(std::tmpfile());
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
     std::rewind(file.get());
     return file;
 }

@@ -34,7 +34,7 @@ void become_program_on(int master, int terminal, int input, launch::output_kind 
         close(STDOUT_FILENO);
         break;
     case launch::output_kind::full:
-        dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        static_cast<void>(dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO));
         break;
     }
     dup2(terminal, STDERR_FILENO);
@@ -43,7 +43,7 @@ void become_program_on(int master, int terminal, int input, launch::output_kind 
         close(input);
     }
     if (hangup_ignored) {
-        signal(SIGHUP, SIG_IGN);
+        static_cast<void>(signal(SIGHUP, SIG_IGN));
     }
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -125,7 +125,7 @@ void ProgramOnTerminal::read_screen(std::chrono::milliseconds timeout) {
     }
 }
 
-void ProgramOnTerminal::wait_for_raw_mode() {
+void ProgramOnTerminal::wait_for_raw_mode() const {
     const auto deadline = steady_clock::now() + patience;
     termios mode{};
     while (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
@@ -134,7 +134,7 @@ void ProgramOnTerminal::wait_for_raw_mode() {
     }
 }
 
-void ProgramOnTerminal::type(const std::string& bytes) {
+void ProgramOnTerminal::type(const std::string& bytes) const {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 

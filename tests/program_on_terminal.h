@@ -51,9 +51,9 @@ class ProgramOnTerminal : public testing::Test {
     void wait_for_screen_text(const std::string& text);
 
     // The keyboard is raw once canonical mode is off; a key sent before would be echoed.
-    void wait_for_raw_mode();
+    void wait_for_raw_mode() const;
 
-    void type(const std::string& bytes);
+    void type(const std::string& bytes) const;
 
     // Closes the terminal's master side, as a terminal window closed by its user.
     void hang_up();

@@ -68,6 +68,7 @@ TEST_P(RoutinesOnText, UpperToScratchLeavesTheSourceAlone) {
     const text_area before = source;
     const char* upper = upper_to_scratch(source.data());
     EXPECT_EQ(std::string(upper), GetParam().upper);
+    // cppcheck-suppress knownConditionTrueFalse ; only if the routine keeps to its const
     EXPECT_EQ(source, before);
 }
 

@@ -1,5 +1,9 @@
 #include "console.h"
 
+void flush_messages() {
+    static_cast<void>(std::fflush(stdout));
+}
+
 void read_line(char (&area)[text_area_size], std::FILE* source) {
     std::size_t length = 0;
     for (int byte = std::getc(source); byte != EOF && byte != '\n'; byte = std::getc(source)) {

@@ -1,0 +1,93 @@
+// Each routine at the text lengths the dialogue meets, beside the C library doing the same job.
+#include "text_routines.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+using text_area = std::array<char, text_area_size>;
+
+text_area text_of_length(benchmark::State& state) {
+    text_area text{};
+    const auto length = static_cast<std::size_t>(state.range(0));
+    for (std::size_t index = 0; index < length; ++index) {
+        text[index] = static_cast<char>('a' + index % 26);
+    }
+    return text;
+}
+
+// Runs `job` on a text of the benchmark's length and reports bytes per second.
+template <typename Job> void measure(benchmark::State& state, Job job) {
+    text_area text = text_of_length(state);
+    text_area destination{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        job(destination.data(), text.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void count_length_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(count_length(text)); });
+}
+
+void strlen_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(std::strlen(text)); });
+}
+
+void copy_into_bench(benchmark::State& state) {
+    measure(state, [](char* destination, const char* text) { copy_into(destination, text); });
+}
+
+void strcpy_bench(benchmark::State& state) {
+    measure(state, [](char* destination, const char* text) { std::strcpy(destination, text); });
+}
+
+void upper_to_scratch_bench(benchmark::State& state) {
+    measure(state,
+            [](char*, const char* text) { benchmark::DoNotOptimize(upper_to_scratch(text)); });
+}
+
+// What a caller would write with the C library: a copy through toupper.
+void toupper_copy_bench(benchmark::State& state) {
+    measure(state, [](char* destination, const char* text) {
+        std::size_t index = 0;
+        for (; text[index] != '\0'; ++index) {
+            destination[index] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(text[index])));
+        }
+        destination[index] = '\0';
+    });
+}
+
+// The text turns uppercase on the first call and stays so: from then on the loop reads every
+// byte and writes none, as it does for an uppercase text.
+void upper_in_place_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { upper_in_place(const_cast<char*>(text)); });
+}
+
+void toupper_in_place_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) {
+        char* bytes = const_cast<char*>(text);
+        for (std::size_t index = 0; bytes[index] != '\0'; ++index) {
+            bytes[index] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(bytes[index])));
+        }
+    });
+}
+
+} // namespace
+
+#define AT_DIALOGUE_LENGTHS Arg(0)->Arg(1)->Arg(16)->Arg(31)
+BENCHMARK(count_length_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(strlen_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(copy_into_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(strcpy_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(upper_to_scratch_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(toupper_copy_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(upper_in_place_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(toupper_in_place_bench)->AT_DIALOGUE_LENGTHS;

@@ -43,8 +43,11 @@ void copy_into_bench(benchmark::State& state) {
     measure(state, [](char* destination, const char* text) { copy_into(destination, text); });
 }
 
+// strcpy is unbounded, as copy_into is by design: the comparison is the point.
 void strcpy_bench(benchmark::State& state) {
-    measure(state, [](char* destination, const char* text) { std::strcpy(destination, text); });
+    measure(state, [](char* destination, const char* text) {
+        std::strcpy(destination, text); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+    });
 }
 
 void upper_to_scratch_bench(benchmark::State& state) {

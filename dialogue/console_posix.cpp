@@ -67,22 +67,31 @@ termios raw_mode_of(termios mode) {
     return mode;
 }
 
-int next_terminal_byte(int terminal, std::chrono::milliseconds timeout) {
-    pollfd request{terminal, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&request, 1, static_cast<int>(timeout.count()));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        return no_byte_in_time;
+// The terminal's bytes, one read at a time, so that nothing of a later key is taken.
+class terminal_bytes final : public key_byte_source {
+  public:
+    explicit terminal_bytes(int terminal) : terminal_(terminal) {}
+
+    int next_byte(std::chrono::milliseconds timeout) override {
+        pollfd request{terminal_, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = poll(&request, 1, static_cast<int>(timeout.count()));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            return no_byte_in_time;
+        }
+        unsigned char byte = 0;
+        ssize_t got = 0;
+        do {
+            got = read(terminal_, &byte, 1);
+        } while (got < 0 && errno == EINTR);
+        return got == 1 ? byte : source_failed;
     }
-    unsigned char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = read(terminal, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    return got == 1 ? byte : source_failed;
-}
+
+  private:
+    int terminal_;
+};
 
 bool set_mode(int terminal, const termios& mode) {
     int result = 0;
@@ -102,9 +111,8 @@ int read_key_from(int terminal) {
     // TCSANOW, not TCSAFLUSH: a key typed before the wait began still counts.
     int key = key_unreadable;
     if (set_mode(terminal, raw_mode_of(mode_to_restore))) {
-        key = decode_key([terminal](std::chrono::milliseconds timeout) {
-            return next_terminal_byte(terminal, timeout);
-        });
+        terminal_bytes source(terminal);
+        key = decode_key(source);
     }
     if (!set_mode(terminal, mode_to_restore)) {
         key = key_unreadable;

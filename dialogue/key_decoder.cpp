@@ -24,19 +24,19 @@ constexpr bool continues_control_sequence(int byte) {
 
 // Reads what follows ESC [ or ESC O up to its final byte. The Linux console's function keys
 // (ESC [ [ A) carry one '[' more before the final byte.
-void skip_control_sequence(const key_byte_source& next_byte, int introducer) {
-    int byte = next_byte(key_sequence_window);
+void skip_control_sequence(key_byte_source& source, int introducer) {
+    int byte = source.next_byte(key_sequence_window);
     if (introducer == control_sequence_introducer && byte == '[') {
-        byte = next_byte(key_sequence_window);
+        byte = source.next_byte(key_sequence_window);
     }
     while (continues_control_sequence(byte)) {
-        byte = next_byte(key_sequence_window);
+        byte = source.next_byte(key_sequence_window);
     }
 }
 
 // Reads the rest of a UTF-8 sequence begun by lead. A lead that starts no valid sequence, or a
 // sequence left unfinished within the window, comes from a single-byte terminal: its own value.
-int decode_utf8(int lead, const key_byte_source& next_byte) {
+int decode_utf8(int lead, key_byte_source& source) {
     int continuations = 0;
     char32_t character = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -53,7 +53,7 @@ int decode_utf8(int lead, const key_byte_source& next_byte) {
     }
     const int length = continuations + 1;
     for (; continuations > 0; --continuations) {
-        const int byte = next_byte(key_sequence_window);
+        const int byte = source.next_byte(key_sequence_window);
         if (!is_continuation_byte(byte)) {
             return lead;
         }
@@ -70,19 +70,19 @@ int decode_utf8(int lead, const key_byte_source& next_byte) {
 
 // ESC and what came with it within the window: the Escape key alone, or a key sent with an
 // escape before it (a control sequence, or any key with Alt held), which types no character.
-int decode_escape(const key_byte_source& next_byte) {
-    int byte = next_byte(key_sequence_window);
+int decode_escape(key_byte_source& source) {
+    int byte = source.next_byte(key_sequence_window);
     if (byte < 0) {
         return escape;
     }
     if (byte == escape) {
         // Alt with a key that itself sends an escape, as rxvt sends Alt with an arrow.
-        byte = next_byte(key_sequence_window);
+        byte = source.next_byte(key_sequence_window);
     }
     if (byte == control_sequence_introducer || byte == single_shift_three) {
-        skip_control_sequence(next_byte, byte);
+        skip_control_sequence(source, byte);
     } else if (byte >= 0x80) {
-        decode_utf8(byte, next_byte);
+        decode_utf8(byte, source);
     }
     return key_without_character;
 }
@@ -108,16 +108,16 @@ int byte_for_character(char32_t character) {
     return found != windows_1252_extras.end() ? found->second : question_mark;
 }
 
-int decode_key(const key_byte_source& next_byte) {
-    const int first = next_byte(wait_without_limit);
+int decode_key(key_byte_source& source) {
+    const int first = source.next_byte(wait_without_limit);
     if (first < 0) {
         return key_unreadable;
     }
     if (first == escape) {
-        return decode_escape(next_byte);
+        return decode_escape(source);
     }
     if (first >= 0x80) {
-        return decode_utf8(first, next_byte);
+        return decode_utf8(first, source);
     }
     return first;
 }

@@ -16,14 +16,14 @@ void check(bool holds) {
     }
 }
 
-struct fuzzed_keyboard {
+struct fuzzed_keyboard final : key_byte_source {
     std::vector<std::uint8_t> bytes;
     std::uint64_t pause_before; // bit i % 64: a pause comes before byte i
     std::size_t sent = 0;
     bool paused = false;
     bool said_nothing_more = false;
 
-    int next(std::chrono::milliseconds timeout) {
+    int next_byte(std::chrono::milliseconds timeout) override {
         check(!said_nothing_more);
         const bool waits_without_limit = timeout == wait_without_limit;
         if (sent == bytes.size()) {
@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keyboard.pause_before = provider.ConsumeIntegral<std::uint64_t>();
     keyboard.bytes = provider.ConsumeRemainingBytes<std::uint8_t>();
 
-    const int code = decode_key(
-        [&keyboard](std::chrono::milliseconds timeout) { return keyboard.next(timeout); });
+    const int code = decode_key(keyboard);
 
     check(code >= -1 && code <= 255);
     check((code == -1) == keyboard.bytes.empty());

@@ -3,8 +3,8 @@
 #include "text_routines.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -9,13 +10,16 @@ using namespace std::string_literals;
 
 // A keyboard that sends `at_once` in one burst, then nothing for longer than the sequence window,
 // then `after_pause`; past its end nothing more arrives, and a wait without limit fails.
-struct scripted_keyboard {
+struct scripted_keyboard final : key_byte_source {
+    scripted_keyboard(std::string at_once, std::string after_pause)
+        : at_once(std::move(at_once)), after_pause(std::move(after_pause)) {}
+
     std::string at_once;
     std::string after_pause;
     std::size_t sent = 0;
     bool paused = false;
 
-    int next(std::chrono::milliseconds timeout) {
+    int next_byte(std::chrono::milliseconds timeout) override {
         if (sent == at_once.size() && !paused) {
             paused = true;
             if (timeout != wait_without_limit) {
@@ -119,8 +123,7 @@ class DecodeKey : public testing::TestWithParam<key_case> {};
 
 TEST_P(DecodeKey, GivesTheCodeAndConsumesTheWholeKey) {
     scripted_keyboard keyboard{GetParam().at_once, GetParam().after_pause};
-    const int code = decode_key(
-        [&keyboard](std::chrono::milliseconds timeout) { return keyboard.next(timeout); });
+    const int code = decode_key(keyboard);
     EXPECT_EQ(code, GetParam().code);
     EXPECT_EQ(keyboard.sent, GetParam().consumed);
 }
@@ -129,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecodeKey, testing::ValuesIn(key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeKey, AFailedSourceBeforeAnyByteGivesMinusOne) {
-    scripted_keyboard keyboard;
-    EXPECT_EQ(decode_key([&keyboard](auto timeout) { return keyboard.next(timeout); }), -1);
+    scripted_keyboard keyboard("", "");
+    EXPECT_EQ(decode_key(keyboard), -1);
 }
 
 TEST(ByteForCharacter, FollowsLatin1ThenWindows1252ThenQuestionMark) {

@@ -1,6 +1,8 @@
 #include "program_on_terminal.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -17,11 +19,13 @@ using namespace std::chrono_literals;
 using steady_clock = std::chrono::steady_clock;
 
 constexpr auto patience = 10s;
+constexpr unsigned short terminal_rows = 24;
+constexpr unsigned short terminal_columns = 80;
 
 // Child-side setup between fork and exec: only async-signal-safe calls. The program keeps no
 // descriptor of the test's: a master side left open in it would hide a hang-up.
-void become_program_on(int master, int terminal, int input, launch::output_kind output,
-                       bool hangup_ignored) {
+void become_program_on(char* const* arguments, int master, int terminal, int input,
+                       launch::output_kind output, bool hangup_ignored) {
     close(master);
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
@@ -47,12 +51,121 @@ void become_program_on(int master, int terminal, int input, launch::output_kind 
     }
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    char* const arguments[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
-    execv(PROGRAM_PATH, arguments);
+    execv(arguments[0], arguments);
     _exit(127);
 }
 
+// Interprets the few control sequences wine's console draws with, on a grid of lines that wrap
+// at the terminal's width, as a terminal's do.
+class text_screen {
+  public:
+    void write(const std::string& bytes) {
+        for (std::size_t index = 0; index < bytes.size(); ++index) {
+            const char byte = bytes[index];
+            if (byte == '\x1B' && index + 1 < bytes.size() && bytes[index + 1] == '[') {
+                index = control_sequence(bytes, index + 2);
+            } else if (byte == '\r') {
+                column_ = 0;
+            } else if (byte == '\n') {
+                ++row_;
+            } else if (byte == '\b') {
+                column_ = column_ > 0 ? column_ - 1 : 0;
+            } else {
+                put(byte);
+            }
+        }
+    }
+
+    std::string text() const {
+        std::string all;
+        for (std::size_t row = 0; row < lines_.size(); ++row) {
+            all += (row > 0 ? "\n" : "") + lines_[row];
+        }
+        return all;
+    }
+
+  private:
+    std::string& line() {
+        if (lines_.size() <= row_) {
+            lines_.resize(row_ + 1);
+        }
+        return lines_[row_];
+    }
+
+    void put(char byte) {
+        if (column_ == terminal_columns) {
+            ++row_;
+            column_ = 0;
+        }
+        std::string& current = line();
+        if (current.size() <= column_) {
+            current.resize(column_ + 1, ' ');
+        }
+        current[column_++] = byte;
+    }
+
+    // Applies ESC [ parameters final, starting after the '['; gives the index of the final byte.
+    std::size_t control_sequence(const std::string& bytes, std::size_t index) {
+        std::size_t count = 0;
+        bool any_digit = false;
+        while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x3F) {
+            if (bytes[index] >= '0' && bytes[index] <= '9') {
+                count = count * 10 + static_cast<std::size_t>(bytes[index] - '0');
+                any_digit = true;
+            }
+            ++index;
+        }
+        if (!any_digit) {
+            count = 1;
+        }
+        const char final = index < bytes.size() ? bytes[index] : '\0';
+        if (final == 'C') {
+            // A move past the end of the line is kept as blanks: it stands for what was written.
+            std::string& current = line();
+            column_ += count;
+            if (current.size() < column_) {
+                current.resize(column_, ' ');
+            }
+        } else if (final == 'K') {
+            std::string& current = line();
+            if (current.size() > column_) {
+                current.resize(column_);
+            }
+        }
+        return index;
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t row_ = 0;
+    std::size_t column_ = 0;
+};
+
 } // namespace
+
+std::vector<std::string> program_command() {
+    const char* windows_program = std::getenv("PROGRAM_UNDER_WINE");
+    if (windows_program != nullptr && *windows_program != '\0') {
+        return {WINE_RUN, windows_program};
+    }
+    return {PROGRAM_PATH};
+}
+
+std::vector<char*> exec_arguments(std::vector<std::string>& command) {
+    std::vector<char*> arguments(command.size() + 1, nullptr);
+    std::transform(command.begin(), command.end(), arguments.begin(),
+                   [](std::string& word) { return word.data(); });
+    return arguments;
+}
+
+bool under_wine() {
+    return program_command().size() > 1;
+}
+
+std::string rendered(const std::string& bytes) {
+    text_screen screen;
+    screen.write(bytes);
+    return screen.text();
+}
 
 std::string expected_screen(const std::string& echo, const std::string& text, int length,
                             const std::string& upper) {
@@ -78,17 +191,20 @@ void ProgramOnTerminal::TearDown() {
 }
 
 void ProgramOnTerminal::start(const launch& how) {
-    const winsize size{24, 80, 0, 0};
+    const winsize size{terminal_rows, terminal_columns, 0, 0};
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
     if (!how.input_path.empty()) {
         input_ = open(how.input_path.c_str(), how.input_flags);
         ASSERT_GE(input_, 0) << how.input_path;
     }
+    std::vector<std::string> command = program_command();
+    const std::vector<char*> arguments = exec_arguments(command);
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-        become_program_on(master_, slave_, input_, how.output, how.hangup_ignored);
+        become_program_on(arguments.data(), master_, slave_, input_, how.output,
+                          how.hangup_ignored);
     }
 }
 
@@ -102,11 +218,30 @@ std::string ProgramOnTerminal::file_holding(const std::string& contents) {
     return path;
 }
 
+std::string ProgramOnTerminal::screen() const {
+    return under_wine() ? rendered(screen_) : screen_;
+}
+
+void ProgramOnTerminal::expect_screen(const std::string& expected) const {
+    if (under_wine()) {
+        EXPECT_EQ(rendered(screen_), rendered(expected));
+    } else {
+        EXPECT_EQ(screen_, expected);
+    }
+}
+
 void ProgramOnTerminal::wait_for_screen_text(const std::string& text) {
     const auto deadline = steady_clock::now() + patience;
-    while (screen_.find(text) == std::string::npos) {
+    // A long line wraps at the terminal's width, and the text may stand across the break.
+    const auto unwrapped = [this] {
+        std::string lines = screen();
+        std::erase(lines, '\r');
+        std::erase(lines, '\n');
+        return lines;
+    };
+    while (unwrapped().find(text) == std::string::npos) {
         ASSERT_LT(steady_clock::now(), deadline)
-            << "never shown: " << text << "\nscreen: " << screen_;
+            << "never shown: " << text << "\nscreen: " << screen();
         read_screen(50ms);
     }
 }
@@ -148,7 +283,7 @@ exit_status ProgramOnTerminal::wait_for_exit() {
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the program did not end; screen: " << screen_;
+            ADD_FAILURE() << "the program did not end; screen: " << screen();
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             break;
@@ -176,10 +311,17 @@ void ProgramOnTerminal::expect_mode_as_before() {
     }
 }
 
+void ProgramOnTerminal::type_at_prompt(const std::string& bytes) {
+    wait_for_screen_text(prompt);
+    if (under_wine()) {
+        wait_for_raw_mode();
+    }
+    type(bytes);
+}
+
 exit_status ProgramOnTerminal::run_with(const std::string& line, const std::string& key) {
     start();
-    wait_for_screen_text(prompt);
-    type(line + "\r");
+    type_at_prompt(line + "\r");
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
     type(key);

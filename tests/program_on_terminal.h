@@ -22,6 +22,26 @@ inline const std::string message_6_end = " (funzione semplificata)";
 std::string expected_screen(const std::string& echo, const std::string& text, int length,
                             const std::string& upper);
 
+// The command that starts the program: the one built here, or, where the environment variable
+// PROGRAM_UNDER_WINE names a Windows build of it, that build under wine.
+std::vector<std::string> program_command();
+
+// The words of `command` as execv takes them, ended by a null pointer; they point into `command`.
+std::vector<char*> exec_arguments(std::vector<std::string>& command);
+
+// Whether the program is a Windows build run under wine, whose console differs from a terminal
+// in the ways the tests note where they allow for it.
+bool under_wine();
+
+// The text a terminal shows for `bytes`, for output drawn with cursor moves and erasures as
+// wine's console draws it: lines of characters, cursor-visibility and other modes left out.
+std::string rendered(const std::string& bytes);
+
+// Skips a test that wine cannot pass, for a reason of wine's own.
+#define SKIP_UNDER_WINE(reason)                                                                    \
+    if (under_wine())                                                                              \
+    GTEST_SKIP() << "a gap of wine, not of the program: " << (reason)
+
 struct exit_status {
     bool exited = false;
     int code = -1;
@@ -47,7 +67,13 @@ class ProgramOnTerminal : public testing::Test {
     // A file holding `contents`, removed when the test ends.
     std::string file_holding(const std::string& contents);
 
-    // Reads what the program writes until the screen holds `text`.
+    // Under wine, what the screen shows; elsewhere every byte the program wrote, exactly.
+    std::string screen() const;
+
+    // The screen is exactly what `expected` would show.
+    void expect_screen(const std::string& expected) const;
+
+    // Reads what the program writes until the screen holds `text`, which has no line break.
     void wait_for_screen_text(const std::string& text);
 
     // The keyboard is raw once canonical mode is off; a key sent before would be echoed.
@@ -62,11 +88,14 @@ class ProgramOnTerminal : public testing::Test {
 
     void expect_mode_as_before();
 
+    // Types at the prompt. Under wine the terminal's line input belongs to wine's console, which
+    // takes it only once it has made the terminal raw.
+    void type_at_prompt(const std::string& bytes);
+
     // Types a line at the prompt, then a key once the program waits for it.
     exit_status run_with(const std::string& line, const std::string& key);
 
     pid_t pid_ = -1;
-    std::string screen_;
 
   private:
     void read_screen(std::chrono::milliseconds timeout);
@@ -76,6 +105,7 @@ class ProgramOnTerminal : public testing::Test {
     int input_ = -1;
     bool waited_ = false;
     termios mode_before_{};
+    std::string screen_;
     std::vector<std::string> files_;
 };
 

@@ -30,8 +30,7 @@ TEST_P(HangUpDuringTheWait, EndsTheProgram) {
     launch how;
     how.hangup_ignored = GetParam().hangup_ignored;
     start(how);
-    wait_for_screen_text(prompt);
-    type("ciao\r");
+    type_at_prompt("ciao\r");
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
     hang_up();
@@ -58,6 +57,9 @@ TEST_P(OutputGoingNowhere, StillEndsWithTheKeysCode) {
     launch how;
     how.output = GetParam();
     start(how);
+    if (under_wine()) {
+        wait_for_raw_mode(); // no prompt to wait for: it goes nowhere
+    }
     type("ciao\r");
     wait_for_raw_mode();
     type("a");
@@ -65,7 +67,7 @@ TEST_P(OutputGoingNowhere, StillEndsWithTheKeysCode) {
 
     EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
     EXPECT_EQ(status.code, 97);
-    EXPECT_EQ(screen_, "ciao\r\n") << "only the echo of the typed line reaches the screen";
+    expect_screen("ciao\r\n"); // only the echo of the typed line reaches the screen
     expect_mode_as_before();
 }
 
@@ -105,6 +107,7 @@ class StandardInputNotTheTerminal : public ProgramOnTerminal,
                                     public testing::WithParamInterface<input_case> {};
 
 TEST_P(StandardInputNotTheTerminal, GivesTheTextAndTheKeyStillComesFromTheTerminal) {
+    SKIP_UNDER_WINE("with standard input redirected, wine reads no key from the terminal");
     const input_case& input = GetParam();
     const std::string path = input.path != nullptr ? input.path : file_holding(input.contents);
     start({.input_path = path, .input_flags = input.flags});
@@ -113,8 +116,8 @@ TEST_P(StandardInputNotTheTerminal, GivesTheTextAndTheKeyStillComesFromTheTermin
     type("a");
     const exit_status status = wait_for_exit();
 
-    EXPECT_EQ(screen_,
-              expected_screen("", input.text, static_cast<int>(input.text.size()), input.upper));
+    expect_screen(
+        expected_screen("", input.text, static_cast<int>(input.text.size()), input.upper));
     EXPECT_EQ(status.code, 97);
     expect_mode_as_before();
 }
@@ -146,9 +149,10 @@ const split_key_case split_key_cases[] = {
 class KeyInPieces : public ProgramOnTerminal, public testing::WithParamInterface<split_key_case> {};
 
 TEST_P(KeyInPieces, IsReadAsOneKey) {
+    SKIP_UNDER_WINE("wine 8 decodes each read from the terminal on its own, so a key whose "
+                    "bytes arrive apart becomes several keys");
     start();
-    wait_for_screen_text(prompt);
-    type("ciao\r");
+    type_at_prompt("ciao\r");
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
     for (const std::string& piece : GetParam().pieces) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -13,16 +14,16 @@ using namespace terminal_testing;
 TEST_F(ProgramOnTerminal, ShowsTheSampleDialogueForCiao) {
     const exit_status status = run_with("ciao", "\r");
 
-    EXPECT_EQ(screen_, "Test della funzione assembly di calcolo della lunghezza di una stringa:\r\n"
-                       "Fornisci la stringa:  ciao\r\n"
-                       "\r\n"
-                       "\r\n"
-                       "La lunghezza della stringa ciao e': 4\r\n"
-                       "\r\n"
-                       "La copia della stringa ciao e' ciao.\r\n"
-                       "La stringa ciao in maiuscolo risulta: CIAO\r\n"
-                       "\r\n"
-                       "La stringa in maiuscolo risulta: CIAO (funzione semplificata)");
+    expect_screen("Test della funzione assembly di calcolo della lunghezza di una stringa:\r\n"
+                  "Fornisci la stringa:  ciao\r\n"
+                  "\r\n"
+                  "\r\n"
+                  "La lunghezza della stringa ciao e': 4\r\n"
+                  "\r\n"
+                  "La copia della stringa ciao e' ciao.\r\n"
+                  "La stringa ciao in maiuscolo risulta: CIAO\r\n"
+                  "\r\n"
+                  "La stringa in maiuscolo risulta: CIAO (funzione semplificata)");
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 13);
     expect_mode_as_before();
@@ -33,6 +34,7 @@ struct line_case {
     std::string typed;
     std::string text;
     std::string upper;
+    const char* wine_gap; // why wine cannot pass the case, if it cannot
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -43,23 +45,27 @@ void PrintTo(const line_case& c, std::ostream* out) {
 const std::string thirty_one = "abcdefghijklmnopqrstuvwxyz01234";
 
 const line_case line_cases[] = {
-    {"empty_line", "", "", ""},
-    {"thirty_one_bytes", thirty_one, thirty_one, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
+    {"empty_line", "", "", "", nullptr},
+    {"thirty_one_bytes", thirty_one, thirty_one, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", nullptr},
     {"forty_bytes_cut_to_thirty_one", thirty_one + "567890abc", thirty_one,
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
-    {"per_cent_directives_shown_as_typed", "%s %i %n %%", "%s %i %n %%", "%S %I %N %%"},
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", nullptr},
+    {"per_cent_directives_shown_as_typed", "%s %i %n %%", "%s %i %n %%", "%S %I %N %%", nullptr},
     {"accented_letters_unchanged", "perch\xC3\xA9 gi\xC3\xA0", "perch\xC3\xA9 gi\xC3\xA0",
-     "PERCH\xC3\xA9 GI\xC3\xA0"},
+     "PERCH\xC3\xA9 GI\xC3\xA0",
+     "wine 8 hands the program the line in code page 437 but shows its output in another"},
 };
 
 class TypedLine : public ProgramOnTerminal, public testing::WithParamInterface<line_case> {};
 
 TEST_P(TypedLine, IsShownMeasuredCopiedAndUppercased) {
     const line_case& line = GetParam();
+    if (line.wine_gap != nullptr) {
+        SKIP_UNDER_WINE(line.wine_gap);
+    }
     const exit_status status = run_with(line.typed, "\r");
 
-    EXPECT_EQ(screen_, expected_screen(line.typed + "\r\n", line.text,
-                                       static_cast<int>(line.text.size()), line.upper));
+    expect_screen(expected_screen(line.typed + "\r\n", line.text,
+                                  static_cast<int>(line.text.size()), line.upper));
     EXPECT_EQ(status.code, 13);
     expect_mode_as_before();
 }
@@ -71,6 +77,8 @@ struct key_case {
     const char* name;
     std::string bytes;
     int status;
+    int status_under_wine; // a character's byte in code page 437, wine's input code page here
+    const char* wine_gap;  // why wine cannot pass the case, if it cannot
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -79,30 +87,37 @@ void PrintTo(const key_case& c, std::ostream* out) {
 }
 
 const key_case key_cases[] = {
-    {"enter", "\r", 13},
-    {"escape_alone", "\x1B", 27},
-    {"lowercase_a", "a", 97},
-    {"uppercase_a", "A", 65},
-    {"ctrl_c", "\x03", 3},
-    {"ctrl_s", "\x13", 19},
-    {"ctrl_q", "\x11", 17},
-    {"ctrl_z", "\x1A", 26},
-    {"ctrl_backslash", "\x1C", 28},
-    {"up_arrow", "\x1B[A", 0},
-    {"f1", "\x1BOP", 0},
-    {"delete", "\x1B[3~", 0},
-    {"e_grave", "\xC3\xA8", 232},
-    {"euro_sign", "\xE2\x82\xAC", 128},
+    {"enter", "\r", 13, 13, nullptr},
+    {"escape_alone", "\x1B", 27, 27, nullptr},
+    {"lowercase_a", "a", 97, 97, nullptr},
+    {"uppercase_a", "A", 65, 65, nullptr},
+    {"ctrl_c", "\x03", 3, 3, "wine 8 leaves signal keys on: Ctrl+C is an event, never a key"},
+    {"ctrl_s", "\x13", 19, 19, nullptr},
+    {"ctrl_q", "\x11", 17, 17, nullptr},
+    {"ctrl_z", "\x1A", 26, 26, "wine 8 leaves signal keys on: Ctrl+Z stops it"},
+    {"ctrl_backslash", "\x1C", 28, 28, "wine 8 leaves signal keys on: Ctrl+\\ quits it"},
+    {"up_arrow", "\x1B[A", 0, 0, nullptr},
+    {"shift_up_arrow", "\x1B[1;2A", 0, 0, nullptr},
+    {"f1", "\x1BOP", 0, 0, nullptr},
+    {"delete", "\x1B[3~", 0, 0, nullptr},
+    {"home_vt220", "\x1B[1~", 0, 0, "wine 8 maps ESC [ 1 ~ to no key"},
+    {"end_vt220", "\x1B[4~", 0, 0, "wine 8 maps ESC [ 4 ~ to no key"},
+    {"e_grave", "\xC3\xA8", 232, 138, nullptr},
+    {"euro_sign", "\xE2\x82\xAC", 128, 128, nullptr},
 };
 
 class ClosingKey : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {};
 
 TEST_P(ClosingKey, EndsTheProgramWithItsCode) {
-    const exit_status status = run_with("ciao", GetParam().bytes);
+    const key_case& key = GetParam();
+    if (key.wine_gap != nullptr) {
+        SKIP_UNDER_WINE(key.wine_gap);
+    }
+    const exit_status status = run_with("ciao", key.bytes);
 
     EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-    EXPECT_EQ(status.code, GetParam().status);
-    EXPECT_TRUE(screen_.ends_with("CIAO" + message_6_end)) << "shown after the key: " << screen_;
+    EXPECT_EQ(status.code, under_wine() ? key.status_under_wine : key.status);
+    EXPECT_TRUE(screen().ends_with("CIAO" + message_6_end)) << "shown after the key: " << screen();
     expect_mode_as_before();
 }
 
@@ -111,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::ValuesIn(key_cases),
 
 TEST_F(ProgramOnTerminal, KeyTypedAheadWithTheLineCounts) {
     start();
-    wait_for_screen_text(prompt);
-    type("ciao\rx");
+    type_at_prompt("ciao\rx");
     const exit_status status = wait_for_exit();
 
     EXPECT_EQ(status.code, 'x');
@@ -120,37 +134,58 @@ TEST_F(ProgramOnTerminal, KeyTypedAheadWithTheLineCounts) {
 }
 
 TEST_F(ProgramOnTerminal, LineFromAFileKeyFromTheTerminal) {
+    SKIP_UNDER_WINE("with standard input redirected, wine reads no key from the terminal");
     start({.input_path = file_holding("ciao\n")});
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
     type("a");
     const exit_status status = wait_for_exit();
 
-    EXPECT_EQ(screen_, expected_screen("", "ciao", 4, "CIAO"));
+    expect_screen(expected_screen("", "ciao", 4, "CIAO"));
     EXPECT_EQ(status.code, 97);
     expect_mode_as_before();
 }
 
-class EndingSignal : public ProgramOnTerminal, public testing::WithParamInterface<int> {};
+struct signal_case {
+    int signal;
+    // Wine turns SIGINT and SIGQUIT into a console control event, which ends the program with
+    // an exit code of its own instead of by the signal.
+    bool console_event_under_wine;
+};
 
-TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsByTheSignal) {
+void PrintTo(const signal_case& c, std::ostream* out) {
+    *out << sigabbrev_np(c.signal);
+}
+
+class EndingSignal : public ProgramOnTerminal, public testing::WithParamInterface<signal_case> {};
+
+TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
     start();
-    wait_for_screen_text(prompt);
-    type("ciao\r");
+    type_at_prompt("ciao\r");
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
-    kill(pid_, GetParam());
+    kill(pid_, GetParam().signal);
     const exit_status status = wait_for_exit();
 
-    EXPECT_FALSE(status.exited);
-    EXPECT_EQ(status.signal, GetParam());
+    if (under_wine() && GetParam().console_event_under_wine) {
+        EXPECT_TRUE(status.exited);
+    } else {
+        EXPECT_FALSE(status.exited);
+        EXPECT_EQ(status.signal, GetParam().signal);
+    }
     expect_mode_as_before();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(signal_case{SIGTERM, false}, signal_case{SIGHUP, false},
+                                         signal_case{SIGINT, true}, signal_case{SIGQUIT, true}),
+                         [](const auto& info) {
+                             return std::string(sigabbrev_np(info.param.signal));
+                         });
 
 TEST(ProgramWithoutTerminal, ShowsTheSixMessagesAndEndsWith255) {
+    std::vector<std::string> command = program_command();
+    const std::vector<char*> arguments = exec_arguments(command);
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     const pid_t pid = fork();
@@ -162,8 +197,7 @@ TEST(ProgramWithoutTerminal, ShowsTheSixMessagesAndEndsWith255) {
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
-        char* const arguments[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
-        execv(PROGRAM_PATH, arguments);
+        execv(arguments[0], arguments.data());
         _exit(127);
     }
     close(output[1]);
@@ -176,12 +210,21 @@ TEST(ProgramWithoutTerminal, ShowsTheSixMessagesAndEndsWith255) {
     int status = 0;
     waitpid(pid, &status, 0);
 
-    EXPECT_EQ(shown, "Test della funzione assembly di calcolo della lunghezza di una stringa:\n"
-                     "Fornisci la stringa:  "
-                     "\n\nLa lunghezza della stringa  e': 0"
-                     "\n\nLa copia della stringa  e' .\n"
-                     "La stringa  in maiuscolo risulta: "
-                     "\n\nLa stringa in maiuscolo risulta:  (funzione semplificata)");
+    std::string expected =
+        "Test della funzione assembly di calcolo della lunghezza di una stringa:\n"
+        "Fornisci la stringa:  "
+        "\n\nLa lunghezza della stringa  e': 0"
+        "\n\nLa copia della stringa  e' .\n"
+        "La stringa  in maiuscolo risulta: "
+        "\n\nLa stringa in maiuscolo risulta:  (funzione semplificata)";
+    if (under_wine()) {
+        // Standard output in text mode: every line feed goes out as CR LF.
+        for (std::size_t at = expected.find('\n'); at != std::string::npos;
+             at = expected.find('\n', at + 2)) {
+            expected.insert(at, 1, '\r');
+        }
+    }
+    EXPECT_EQ(shown, expected);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
 }

@@ -1,0 +1,105 @@
+#include "console.h"
+#include "key_decoder.h"
+#include "windows_keys.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+// Read by the console control handler, which runs on a thread of its own.
+HANDLE raw_keyboard = INVALID_HANDLE_VALUE;
+DWORD mode_to_restore = 0;
+
+// The console closed, or Ctrl+Break, during the wait: the mode goes back before the program ends.
+BOOL WINAPI restore_mode_and_end(DWORD event) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT ||
+        event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        SetConsoleMode(raw_keyboard, mode_to_restore);
+    }
+    return FALSE; // the default handling, which ends the program, follows
+}
+
+// The byte of a character in the console's input code page; where that page is UTF-8 or has no
+// byte for it, the byte a single-byte console shows.
+int byte_in_input_code_page(wchar_t character) {
+    const UINT code_page = GetConsoleCP();
+    if (code_page != CP_UTF8) {
+        char bytes[2];
+        BOOL defaulted = FALSE;
+        const int written = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &character, 1,
+                                                bytes, sizeof bytes, nullptr, &defaulted);
+        if (written == 1 && !defaulted) {
+            return static_cast<unsigned char>(bytes[0]);
+        }
+    }
+    return byte_for_character(static_cast<char32_t>(character));
+}
+
+console_key_event event_of(const KEY_EVENT_RECORD& record) {
+    const DWORD state = record.dwControlKeyState;
+    const wchar_t character = record.uChar.UnicodeChar;
+    return {record.bKeyDown != FALSE, record.wVirtualKeyCode,
+            character != 0 ? byte_in_input_code_page(character) : -1,
+            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+            (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0};
+}
+
+int read_key_events(HANDLE keyboard) {
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD count = 0;
+        if (!ReadConsoleInputW(keyboard, &record, 1, &count)) {
+            return key_unreadable;
+        }
+        if (count == 1 && record.EventType == KEY_EVENT) {
+            const int code = code_for_console_key(event_of(record.Event.KeyEvent));
+            if (code != key_not_counted) {
+                return code;
+            }
+        }
+    }
+}
+
+// Every key as an event of its own: no line input, no echo, and Ctrl+C a key, not a signal.
+DWORD raw_mode_of(DWORD mode) {
+    return mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                      ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+}
+
+int read_key_from(HANDLE keyboard) {
+    if (!GetConsoleMode(keyboard, &mode_to_restore)) {
+        return key_unreadable;
+    }
+    raw_keyboard = keyboard;
+    const bool handler_added = SetConsoleCtrlHandler(restore_mode_and_end, TRUE) != FALSE;
+
+    int key = key_unreadable;
+    if (SetConsoleMode(keyboard, raw_mode_of(mode_to_restore))) {
+        key = read_key_events(keyboard);
+    }
+    if (!SetConsoleMode(keyboard, mode_to_restore)) {
+        key = key_unreadable;
+    }
+
+    if (handler_added) {
+        SetConsoleCtrlHandler(restore_mode_and_end, FALSE);
+    }
+    return key;
+}
+
+} // namespace
+
+int read_key() {
+    const HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keyboard == INVALID_HANDLE_VALUE) {
+        return key_unreadable;
+    }
+    const int key = read_key_from(keyboard);
+    CloseHandle(keyboard);
+    return key;
+}

@@ -31,7 +31,7 @@ int byte_in_input_code_page(wchar_t character) {
         BOOL defaulted = FALSE;
         const int written = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &character, 1,
                                                 bytes, sizeof bytes, nullptr, &defaulted);
-        if (written == 1 && !defaulted) {
+        if (written == 1 && defaulted == FALSE) {
             return static_cast<unsigned char>(bytes[0]);
         }
     }
@@ -51,7 +51,7 @@ int read_key_events(HANDLE keyboard) {
     for (;;) {
         INPUT_RECORD record{};
         DWORD count = 0;
-        if (!ReadConsoleInputW(keyboard, &record, 1, &count)) {
+        if (ReadConsoleInputW(keyboard, &record, 1, &count) == FALSE) {
             return key_unreadable;
         }
         if (count == 1 && record.EventType == KEY_EVENT) {
@@ -70,17 +70,17 @@ DWORD raw_mode_of(DWORD mode) {
 }
 
 int read_key_from(HANDLE keyboard) {
-    if (!GetConsoleMode(keyboard, &mode_to_restore)) {
+    if (GetConsoleMode(keyboard, &mode_to_restore) == FALSE) {
         return key_unreadable;
     }
     raw_keyboard = keyboard;
     const bool handler_added = SetConsoleCtrlHandler(restore_mode_and_end, TRUE) != FALSE;
 
     int key = key_unreadable;
-    if (SetConsoleMode(keyboard, raw_mode_of(mode_to_restore))) {
+    if (SetConsoleMode(keyboard, raw_mode_of(mode_to_restore)) != FALSE) {
         key = read_key_events(keyboard);
     }
-    if (!SetConsoleMode(keyboard, mode_to_restore)) {
+    if (SetConsoleMode(keyboard, mode_to_restore) == FALSE) {
         key = key_unreadable;
     }
 

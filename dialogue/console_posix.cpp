@@ -81,6 +81,9 @@ class terminal_bytes final : public key_byte_source {
         if (ready == 0) {
             return no_byte_in_time;
         }
+        if (ready < 0) {
+            return source_failed;
+        }
         unsigned char byte = 0;
         ssize_t got = 0;
         do {

@@ -140,6 +140,14 @@ class text_screen {
     std::size_t column_ = 0;
 };
 
+// The text a terminal shows for `bytes`, for output drawn with cursor moves and erasures as
+// wine's console draws it: lines of characters, cursor-visibility and other modes left out.
+std::string rendered(const std::string& bytes) {
+    text_screen screen;
+    screen.write(bytes);
+    return screen.text();
+}
+
 } // namespace
 
 std::vector<std::string> program_command() {
@@ -159,12 +167,6 @@ std::vector<char*> exec_arguments(std::vector<std::string>& command) {
 
 bool under_wine() {
     return program_command().size() > 1;
-}
-
-std::string rendered(const std::string& bytes) {
-    text_screen screen;
-    screen.write(bytes);
-    return screen.text();
 }
 
 std::string expected_screen(const std::string& echo, const std::string& text, int length,
@@ -319,11 +321,15 @@ void ProgramOnTerminal::type_at_prompt(const std::string& bytes) {
     type(bytes);
 }
 
-exit_status ProgramOnTerminal::run_with(const std::string& line, const std::string& key) {
-    start();
+void ProgramOnTerminal::type_line_and_reach_the_wait(const std::string& line) {
     type_at_prompt(line + "\r");
     wait_for_screen_text(message_6_end);
     wait_for_raw_mode();
+}
+
+exit_status ProgramOnTerminal::run_with(const std::string& line, const std::string& key) {
+    start();
+    type_line_and_reach_the_wait(line);
     type(key);
     return wait_for_exit();
 }

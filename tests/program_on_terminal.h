@@ -33,10 +33,6 @@ std::vector<char*> exec_arguments(std::vector<std::string>& command);
 // in the ways the tests note where they allow for it.
 bool under_wine();
 
-// The text a terminal shows for `bytes`, for output drawn with cursor moves and erasures as
-// wine's console draws it: lines of characters, cursor-visibility and other modes left out.
-std::string rendered(const std::string& bytes);
-
 // Skips a test that wine cannot pass, for a reason of wine's own.
 #define SKIP_UNDER_WINE(reason)                                                                    \
     if (under_wine())                                                                              \
@@ -91,6 +87,9 @@ class ProgramOnTerminal : public testing::Test {
     // Types at the prompt. Under wine the terminal's line input belongs to wine's console, which
     // takes it only once it has made the terminal raw.
     void type_at_prompt(const std::string& bytes);
+
+    // Types a line at the prompt and reads on until the program waits, raw, for the key.
+    void type_line_and_reach_the_wait(const std::string& line);
 
     // Types a line at the prompt, then a key once the program waits for it.
     exit_status run_with(const std::string& line, const std::string& key);

@@ -30,9 +30,7 @@ TEST_P(HangUpDuringTheWait, EndsTheProgram) {
     launch how;
     how.hangup_ignored = GetParam().hangup_ignored;
     start(how);
-    type_at_prompt("ciao\r");
-    wait_for_screen_text(message_6_end);
-    wait_for_raw_mode();
+    type_line_and_reach_the_wait("ciao");
     hang_up();
     const exit_status status = wait_for_exit();
 
@@ -152,9 +150,7 @@ TEST_P(KeyInPieces, IsReadAsOneKey) {
     SKIP_UNDER_WINE("wine 8 decodes each read from the terminal on its own, so a key whose "
                     "bytes arrive apart becomes several keys");
     start();
-    type_at_prompt("ciao\r");
-    wait_for_screen_text(message_6_end);
-    wait_for_raw_mode();
+    type_line_and_reach_the_wait("ciao");
     for (const std::string& piece : GetParam().pieces) {
         type(piece);
         std::this_thread::sleep_for(gap_between_pieces);

@@ -161,9 +161,7 @@ class EndingSignal : public ProgramOnTerminal, public testing::WithParamInterfac
 
 TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
     start();
-    type_at_prompt("ciao\r");
-    wait_for_screen_text(message_6_end);
-    wait_for_raw_mode();
+    type_line_and_reach_the_wait("ciao");
     kill(pid_, GetParam().signal);
     const exit_status status = wait_for_exit();
 

@@ -1,10 +1,12 @@
 #include "console.h"
+#include "line_source.h"
 
 void flush_messages() {
     static_cast<void>(std::fflush(stdout));
 }
 
 void read_line(char (&area)[text_area_size], std::FILE* source) {
+    prepare_line_source(source);
     std::size_t length = 0;
     for (int byte = std::getc(source); byte != EOF && byte != '\n'; byte = std::getc(source)) {
         if (byte != '\r' && length < text_area_size - 1) {

@@ -1,5 +1,6 @@
 #include "console.h"
 #include "key_decoder.h"
+#include "line_source.h"
 
 #include <array>
 #include <cerrno>
@@ -135,4 +136,10 @@ int read_key() {
     const int key = read_key_from(terminal);
     close(terminal);
     return key;
+}
+
+void prepare_line_source(std::FILE* /*source*/) {}
+
+bool wait_for_line_source(std::FILE* /*source*/) {
+    return false;
 }

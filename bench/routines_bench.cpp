@@ -1,10 +1,20 @@
-// Each routine at the text lengths the dialogue meets, beside the C library doing the same job.
+// Each chosen routine at the text lengths the dialogue meets, beside the project's C++ version
+// and the C library doing the same job.
 #include "text_routines.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <cstring>
+
+// The project's C++ routines under names of their own, built into this program beside the chosen
+// ones, which may be the same.
+extern "C" {
+std::int32_t cpp_count_length(const char* text);
+void cpp_copy_into(char* destination, const char* source);
+char* cpp_upper_to_scratch(const char* source);
+void cpp_upper_in_place(char* text);
+}
 
 namespace {
 
@@ -35,12 +45,21 @@ void count_length_bench(benchmark::State& state) {
     measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(count_length(text)); });
 }
 
+void cpp_count_length_bench(benchmark::State& state) {
+    measure(state,
+            [](char*, const char* text) { benchmark::DoNotOptimize(cpp_count_length(text)); });
+}
+
 void strlen_bench(benchmark::State& state) {
     measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(std::strlen(text)); });
 }
 
 void copy_into_bench(benchmark::State& state) {
     measure(state, [](char* destination, const char* text) { copy_into(destination, text); });
+}
+
+void cpp_copy_into_bench(benchmark::State& state) {
+    measure(state, [](char* destination, const char* text) { cpp_copy_into(destination, text); });
 }
 
 // strcpy is unbounded, as copy_into is by design: the comparison is the point.
@@ -53,6 +72,11 @@ void strcpy_bench(benchmark::State& state) {
 void upper_to_scratch_bench(benchmark::State& state) {
     measure(state,
             [](char*, const char* text) { benchmark::DoNotOptimize(upper_to_scratch(text)); });
+}
+
+void cpp_upper_to_scratch_bench(benchmark::State& state) {
+    measure(state,
+            [](char*, const char* text) { benchmark::DoNotOptimize(cpp_upper_to_scratch(text)); });
 }
 
 // What a caller would write with the C library: a copy through toupper.
@@ -73,6 +97,10 @@ void upper_in_place_bench(benchmark::State& state) {
     measure(state, [](char*, const char* text) { upper_in_place(const_cast<char*>(text)); });
 }
 
+void cpp_upper_in_place_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { cpp_upper_in_place(const_cast<char*>(text)); });
+}
+
 void toupper_in_place_bench(benchmark::State& state) {
     measure(state, [](char*, const char* text) {
         char* bytes = const_cast<char*>(text);
@@ -87,10 +115,14 @@ void toupper_in_place_bench(benchmark::State& state) {
 
 #define AT_DIALOGUE_LENGTHS Arg(0)->Arg(1)->Arg(16)->Arg(31)
 BENCHMARK(count_length_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(cpp_count_length_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strlen_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(copy_into_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(cpp_copy_into_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strcpy_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(upper_to_scratch_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(cpp_upper_to_scratch_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_copy_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(upper_in_place_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(cpp_upper_in_place_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_in_place_bench)->AT_DIALOGUE_LENGTHS;

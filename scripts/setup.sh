@@ -1,0 +1,69 @@
+#!/bin/sh
+# Makes sure this machine has what the README's commands need: `setup.sh run [files]` for the
+# program (and NASM when a file is .asm), `setup.sh test` for the tests as well. On Debian and
+# Ubuntu it installs what is missing with apt-get, through sudo when not root, after saying which
+# packages and why; elsewhere it says what to install and stops. It prints nothing when nothing
+# is missing.
+set -eu
+purpose=$1
+shift
+
+missing_commands=""
+missing_packages=""
+reasons=""
+
+lacks() { # package, why
+    missing_packages="$missing_packages $1"
+    reasons="$reasons
+  $1: $2"
+}
+
+command -v cmake >/dev/null || { missing_commands="$missing_commands cmake"; lacks cmake "CMake, which drives the build"; }
+command -v ninja >/dev/null || { missing_commands="$missing_commands ninja"; lacks ninja-build "Ninja, which CMake builds with"; }
+command -v c++ >/dev/null || command -v g++ >/dev/null || command -v clang++ >/dev/null ||
+    { missing_commands="$missing_commands c++"; lacks g++ "a C++20 compiler"; }
+for file in "$@"; do
+    case $file in
+    *.asm) command -v nasm >/dev/null || { missing_commands="$missing_commands nasm"; lacks nasm "NASM, for $file"; } ;;
+    esac
+done
+
+on_debian=false
+command -v apt-get >/dev/null && command -v dpkg-query >/dev/null && on_debian=true
+
+if [ "$purpose" = test ] && $on_debian; then
+    for package in libgtest-dev libgmock-dev; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            lacks "$package" "GoogleTest, which the tests are written with"
+    done
+fi
+
+if [ -z "$missing_packages" ]; then
+    exit 0
+fi
+
+if ! $on_debian; then
+    echo "This machine lacks:$missing_commands. Install them, then run this again:" >&2
+    case $(uname -s) in
+    Darwin) echo "  xcode-select --install; brew install cmake ninja googletest" >&2 ;;
+    FreeBSD) echo "  pkg install cmake ninja googletest" >&2 ;;
+    *) echo "  CMake 3.25 or later, Ninja, a C++20 compiler, and GoogleTest for the tests" >&2 ;;
+    esac
+    exit 1
+fi
+
+echo "This machine lacks these Debian packages, which the build needs:$reasons"
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+elif command -v sudo >/dev/null; then
+    as_root=sudo
+    echo "Installing them with apt-get, through sudo:"
+else
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get install$missing_packages" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -qq
+# shellcheck disable=SC2086 # one word a package
+$as_root apt-get install -y -qq --no-install-recommends $missing_packages

@@ -1,8 +1,8 @@
 // The four text routines for 64-bit RISC-V under the LP64D calling convention (Linux):
 // arguments arrive in a0 and a1, a result goes back in a0. Each routine is one loop over a byte
-// index that starts at 0, and uses only a0 to a4, t0 and t1, which the convention lets it change without
-// saving them. RISC-V loads and stores take a base register and a constant, so the address of
-// each byte (base plus index) is worked out in a register of its own.
+// index that starts at 0, and uses only a0 to a4, t0 and t1, which the convention lets it
+// change without saving them. RISC-V loads and stores take a base register and a constant, so
+// the address of each byte (base plus index) is worked out in a register of its own.
 
     .text
 

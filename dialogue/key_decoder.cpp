@@ -22,14 +22,24 @@ constexpr bool continues_control_sequence(int byte) {
     return byte >= 0x20 && byte <= 0x3F;
 }
 
+constexpr bool is_digit(int byte) {
+    return byte >= '0' && byte <= '9';
+}
+
 // Reads what follows ESC [ or ESC O up to its final byte. The Linux console's function keys
-// (ESC [ [ A) carry one '[' more before the final byte.
+// (ESC [ [ A) carry one '[' more before the final byte. rxvt ends its shifted keys with a '$'
+// after the key's number (ESC [ 2 $), so the key is whole there and nothing more is awaited.
 void skip_control_sequence(key_byte_source& source, int introducer) {
     int byte = source.next_byte(key_sequence_window);
     if (introducer == control_sequence_introducer && byte == '[') {
         byte = source.next_byte(key_sequence_window);
     }
+    bool after_digit = false;
     while (continues_control_sequence(byte)) {
+        if (byte == '$' && after_digit) {
+            return;
+        }
+        after_digit = is_digit(byte);
         byte = source.next_byte(key_sequence_window);
     }
 }

@@ -1,6 +1,7 @@
 // The key decoder on any byte sequence, with pauses longer than the key window anywhere in it:
 // the code is always one read_key may give, -1 only when no byte came at all, and once the
 // source has said that nothing came in time or that it failed, the decoder asks it nothing more.
+// Only the first byte is awaited without limit; every later one within the key window.
 #include "key_decoder.h"
 
 #include <cstdint>
@@ -20,12 +21,16 @@ struct fuzzed_keyboard final : key_byte_source {
     std::vector<std::uint8_t> bytes;
     std::uint64_t pause_before; // bit i % 64: a pause comes before byte i
     std::size_t sent = 0;
+    std::size_t requests = 0;
     bool paused = false;
     bool said_nothing_more = false;
 
     int next_byte(std::chrono::milliseconds timeout) override {
         check(!said_nothing_more);
         const bool waits_without_limit = timeout == wait_without_limit;
+        check(waits_without_limit == (requests == 0));
+        check(waits_without_limit || timeout == key_sequence_window);
+        ++requests;
         if (sent == bytes.size()) {
             said_nothing_more = true;
             return waits_without_limit ? source_failed : no_byte_in_time;

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
 using namespace std::string_literals;
 
 // A keyboard that sends `at_once` in one burst, then nothing for longer than the sequence window,
-// then `after_pause`; past its end nothing more arrives, and a wait without limit fails.
+// then `after_pause`; past its end nothing more arrives, and a wait without limit fails. It keeps
+// the timeout of every request, and whether one came after the burst (`paused`).
 struct scripted_keyboard final : key_byte_source {
     scripted_keyboard(std::string at_once, std::string after_pause)
         : at_once(std::move(at_once)), after_pause(std::move(after_pause)) {}
@@ -18,8 +20,10 @@ struct scripted_keyboard final : key_byte_source {
     std::string after_pause;
     std::size_t sent = 0;
     bool paused = false;
+    std::vector<std::chrono::milliseconds> timeouts;
 
     int next_byte(std::chrono::milliseconds timeout) override {
+        timeouts.push_back(timeout);
         if (sent == at_once.size() && !paused) {
             paused = true;
             if (timeout != wait_without_limit) {
@@ -91,6 +95,13 @@ const key_case key_cases[] = {
     {"f12", "\x1B[24~", "", 0, 5},
     {"sequence_then_a_later_key_in_the_same_burst", "\x1B[Ax", "", 0, 3},
     {"sequence_cut_short", "\x1B[1;", "5A", 0, 4},
+    {"linux_console_prefix_then_a_later_key", "\x1B[[", "A", 0, 3},
+    {"shift_insert_rxvt", "\x1B[2$", "", 0, 4},
+    {"shift_page_up_rxvt", "\x1B[5$", "", 0, 4},
+    {"shift_home_rxvt", "\x1B[7$", "", 0, 4},
+    {"shift_f11_rxvt", "\x1B[23$", "", 0, 5},
+    {"alt_shift_insert_rxvt", "\x1B\x1B[2$", "", 0, 5},
+    {"rxvt_shifted_key_then_a_later_key_in_the_same_burst", "\x1B[2$x", "", 0, 4},
 
     {"e_grave_utf8", "\xC3\xA8", "", 232, 2},
     {"e_acute_utf8", "\xC3\xA9", "", 233, 2},
@@ -128,7 +139,62 @@ TEST_P(DecodeKey, GivesTheCodeAndConsumesTheWholeKey) {
     EXPECT_EQ(keyboard.sent, GetParam().consumed);
 }
 
+// The first byte is awaited without limit, every later one for 50 ms: the Escape window.
+TEST_P(DecodeKey, WaitsForTheFirstByteWithoutLimitAndForTheRestWithinTheWindow) {
+    scripted_keyboard keyboard{GetParam().at_once, GetParam().after_pause};
+    decode_key(keyboard);
+    ASSERT_FALSE(keyboard.timeouts.empty());
+    EXPECT_EQ(keyboard.timeouts.front(), wait_without_limit);
+    for (std::size_t i = 1; i < keyboard.timeouts.size(); ++i) {
+        EXPECT_EQ(keyboard.timeouts[i], std::chrono::milliseconds{50}) << "request " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, DecodeKey, testing::ValuesIn(key_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct burst_case {
+    const char* name;
+    std::string burst;
+    bool waits_out_the_window;
+};
+
+void PrintTo(const burst_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A key is given at its last byte; only a burst that a longer key may still follow waits out the
+// window after it.
+const burst_case burst_cases[] = {
+    {"escape", "\x1B", true},
+    {"linux_console_prefix", "\x1B[[", true},
+    {"sequence_cut_short", "\x1B[1;", true},
+    {"utf8_lead", "\xC3", true},
+    {"letter", "a", false},
+    {"alt_with_a_letter",
+     "\x1B"
+     "a",
+     false},
+    {"up_arrow", "\x1B[A", false},
+    {"f1_rxvt", "\x1B[11~", false},
+    {"f1_linux_console", "\x1B[[A", false},
+    {"shift_insert_rxvt", "\x1B[2$", false},
+    {"shift_page_up_rxvt", "\x1B[5$", false},
+    {"shift_home_rxvt", "\x1B[7$", false},
+    {"shift_f11_rxvt", "\x1B[23$", false},
+    {"e_grave_utf8", "\xC3\xA8", false},
+};
+
+class KeyBurst : public testing::TestWithParam<burst_case> {};
+
+TEST_P(KeyBurst, WaitsOutTheWindowOnlyWhereTheKeyMayGoOn) {
+    scripted_keyboard keyboard{GetParam().burst, ""};
+    decode_key(keyboard);
+    EXPECT_EQ(keyboard.paused, GetParam().waits_out_the_window);
+    EXPECT_EQ(keyboard.sent, GetParam().burst.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst, testing::ValuesIn(burst_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeKey, AFailedSourceBeforeAnyByteGivesMinusOne) {

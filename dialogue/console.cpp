@@ -1,4 +1,5 @@
 #include "console.h"
+
 #include "line_source.h"
 
 void flush_messages() {
@@ -8,7 +9,14 @@ void flush_messages() {
 void read_line(char (&area)[text_area_size], std::FILE* source) {
     prepare_line_source(source);
     std::size_t length = 0;
-    for (int byte = std::getc(source); byte != EOF && byte != '\n'; byte = std::getc(source)) {
+    for (;;) {
+        const int byte = std::getc(source);
+        if (byte == EOF && wait_for_line_source(source)) {
+            continue;
+        }
+        if (byte == EOF || byte == '\n') {
+            break;
+        }
         if (byte != '\r' && length < text_area_size - 1) {
             area[length] = static_cast<char>(byte);
             ++length;

@@ -1,72 +1,20 @@
 #include "console.h"
 #include "key_decoder.h"
 #include "line_source.h"
+#include "raw_terminal_posix.h"
+#include "readable_wait_posix.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// The signals that end the program from outside while the keyboard is raw.
-constexpr std::array<int, 4> ending_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+using steady_clock = std::chrono::steady_clock;
 
-// Read by the signal handler, so set before the keyboard goes raw.
-int raw_terminal = -1;
-termios mode_to_restore{};
-
-extern "C" void restore_mode_and_end(int signal_number) {
-    // Should either call fail there is nothing more a handler could do.
-    static_cast<void>(tcsetattr(raw_terminal, TCSANOW, &mode_to_restore));
-    // SA_RESETHAND made the default action current again; it runs once this handler returns.
-    static_cast<void>(raise(signal_number));
-}
-
-struct saved_actions {
-    std::array<struct sigaction, ending_signals.size()> actions{};
-    std::array<bool, ending_signals.size()> replaced{};
-};
-
-// A signal that was ignored stays ignored: it would not have ended the program either.
-saved_actions restore_mode_on_ending_signals() {
-    saved_actions saved;
-    struct sigaction restoring {};
-    restoring.sa_handler = restore_mode_and_end;
-    restoring.sa_flags = SA_RESETHAND;
-    sigemptyset(&restoring.sa_mask);
-    for (std::size_t index = 0; index < ending_signals.size(); ++index) {
-        sigaction(ending_signals[index], nullptr, &saved.actions[index]);
-        if (saved.actions[index].sa_handler != SIG_IGN) {
-            saved.replaced[index] = sigaction(ending_signals[index], &restoring, nullptr) == 0;
-        }
-    }
-    return saved;
-}
-
-void put_back(const saved_actions& saved) {
-    for (std::size_t index = 0; index < ending_signals.size(); ++index) {
-        if (saved.replaced[index]) {
-            sigaction(ending_signals[index], &saved.actions[index], nullptr);
-        }
-    }
-}
-
-// Every key byte as the terminal sends it: no echo, no line editing, no signal, flow control or
-// carriage-return keys, all eight bits.
-termios raw_mode_of(termios mode) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                           ICRNL | IXON | IXOFF);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    mode.c_cflag |= CS8;
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    return mode;
-}
+// What the wait for a byte gives besides no_byte_in_time and source_failed.
+constexpr int byte_waiting = 256;
 
 // The terminal's bytes, one read at a time, so that nothing of a later key is taken.
 class terminal_bytes final : public key_byte_source {
@@ -74,57 +22,47 @@ class terminal_bytes final : public key_byte_source {
     explicit terminal_bytes(int terminal) : terminal_(terminal) {}
 
     int next_byte(std::chrono::milliseconds timeout) override {
-        pollfd request{terminal_, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = poll(&request, 1, static_cast<int>(timeout.count()));
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) {
-            return no_byte_in_time;
-        }
-        if (ready < 0) {
-            return source_failed;
+        const int waited = wait_for_byte(timeout);
+        if (waited != byte_waiting) {
+            return waited;
         }
         unsigned char byte = 0;
         ssize_t got = 0;
         do {
             got = read(terminal_, &byte, 1);
-        } while (got < 0 && errno == EINTR);
+        } while (got < 0 && errno == EINTR && !raw_mode_lost());
         return got == 1 ? byte : source_failed;
     }
 
   private:
+    // A stop and continue on the way interrupts the wait, which goes on for the time left.
+    int wait_for_byte(std::chrono::milliseconds timeout) const {
+        const auto deadline = steady_clock::now() + timeout;
+        for (;;) {
+            auto left = timeout;
+            if (timeout >= std::chrono::milliseconds::zero()) {
+                left = std::max(
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now()),
+                    std::chrono::milliseconds::zero());
+            }
+            switch (wait_until_readable(terminal_, left)) {
+            case readiness::readable:
+                return byte_waiting;
+            case readiness::timed_out:
+                return no_byte_in_time;
+            case readiness::failed:
+                return source_failed;
+            case readiness::interrupted:
+                if (raw_mode_lost()) {
+                    return source_failed;
+                }
+                break;
+            }
+        }
+    }
+
     int terminal_;
 };
-
-bool set_mode(int terminal, const termios& mode) {
-    int result = 0;
-    do {
-        result = tcsetattr(terminal, TCSANOW, &mode);
-    } while (result < 0 && errno == EINTR);
-    return result == 0;
-}
-
-int read_key_from(int terminal) {
-    if (tcgetattr(terminal, &mode_to_restore) != 0) {
-        return key_unreadable;
-    }
-    raw_terminal = terminal;
-    const saved_actions saved = restore_mode_on_ending_signals();
-
-    // TCSANOW, not TCSAFLUSH: a key typed before the wait began still counts.
-    int key = key_unreadable;
-    if (set_mode(terminal, raw_mode_of(mode_to_restore))) {
-        terminal_bytes source(terminal);
-        key = decode_key(source);
-    }
-    if (!set_mode(terminal, mode_to_restore)) {
-        key = key_unreadable;
-    }
-
-    put_back(saved);
-    return key;
-}
 
 } // namespace
 
@@ -133,13 +71,40 @@ int read_key() {
     if (terminal < 0) {
         return key_unreadable;
     }
-    const int key = read_key_from(terminal);
+    int key = key_unreadable;
+    if (enter_raw_mode(terminal)) {
+        terminal_bytes source(terminal);
+        key = decode_key(source);
+        if (!leave_raw_mode()) {
+            key = key_unreadable;
+        }
+    }
     close(terminal);
     return key;
 }
 
-void prepare_line_source(std::FILE* /*source*/) {}
+// A read left by an earlier user of the stream does not count against this line.
+void prepare_line_source(std::FILE* source) {
+    std::clearerr(source);
+}
 
-bool wait_for_line_source(std::FILE* /*source*/) {
-    return false;
+// Standard input left non-blocking by another program gives EAGAIN until bytes arrive.
+bool wait_for_line_source(std::FILE* source) {
+    const int failure = errno;
+    const bool nothing_yet = failure == EAGAIN || failure == EWOULDBLOCK;
+    if (!std::ferror(source) || !nothing_yet) {
+        return false;
+    }
+    std::clearerr(source);
+    for (;;) {
+        switch (wait_until_readable(fileno(source), wait_without_limit)) {
+        case readiness::readable:
+            return true;
+        case readiness::interrupted:
+            break;
+        case readiness::timed_out:
+        case readiness::failed:
+            return false;
+        }
+    }
 }

@@ -1,7 +1,9 @@
 // The four text routines for x86-64 under the System V calling convention (Linux, the BSDs,
 // macOS on Intel): arguments arrive in rdi and rsi, a result goes back in rax. Each routine is
 // one loop over a byte index that starts at 0, and uses only rax, rcx, rdx, rsi and rdi, which
-// the convention lets it change without saving them.
+// the convention lets it change without saving them. Each loop tests its byte at its foot, so
+// that a pass takes one branch back, and starts on a 16-byte boundary, where it is fetched
+// fastest: the same loop as the C++ compiler makes of the C++ versions.
 
 // Mach-O names C symbols with a leading underscore; ELF does not.
 #if defined(__APPLE__)
@@ -27,11 +29,12 @@
     .p2align 4
 SYMBOL(count_length):
     xorl    %eax, %eax              // index = 0
-1:  cmpb    $0, (%rdi,%rax)         // text[index] is the terminator?
-    je      2f                      // then the index is the length
-    incq    %rax                    // next byte
-    jmp     1b
-2:  ret
+    jmp     2f                      // the test stands at the foot of the loop
+    .p2align 4
+1:  incq    %rax                    // count the byte, go to the next
+2:  cmpb    $0, (%rdi,%rax)         // text[index] is not the terminator?
+    jne     1b                      // then count it
+    ret                             // the index is the length
     FUNCTION_SIZE(count_length)
 
 // void copy_into(char* destination, const char* source): rdi = destination, rsi = source,
@@ -41,13 +44,14 @@ SYMBOL(count_length):
     .p2align 4
 SYMBOL(copy_into):
     xorl    %eax, %eax              // index = 0
-1:  movzbl  (%rsi,%rax), %edx       // byte = source[index]
-    testb   %dl, %dl                // the terminator?
-    je      2f                      // then the text is copied
-    movb    %dl, (%rdi,%rax)        // destination[index] = byte
+    jmp     2f                      // the test stands at the foot of the loop
+    .p2align 4
+1:  movb    %dl, (%rdi,%rax)        // destination[index] = byte
     incq    %rax                    // next byte
-    jmp     1b
-2:  movb    $0, (%rdi,%rax)         // the terminator, at index = length
+2:  movzbl  (%rsi,%rax), %edx       // byte = source[index]
+    testb   %dl, %dl                // not the terminator?
+    jne     1b                      // then copy it
+    movb    $0, (%rdi,%rax)         // the terminator, at index = length
     ret
     FUNCTION_SIZE(copy_into)
 
@@ -59,18 +63,19 @@ SYMBOL(copy_into):
 SYMBOL(upper_to_scratch):
     leaq    upper_scratch(%rip), %rax   // the area to write, and the result
     xorl    %ecx, %ecx              // index = 0
-1:  movzbl  (%rdi,%rcx), %edx       // byte = source[index]
-    testb   %dl, %dl                // the terminator?
-    je      3f                      // then the text is copied
-    cmpb    $0x61, %dl              // below 'a' (unsigned)?
+    jmp     3f                      // the test stands at the foot of the loop
+    .p2align 4
+1:  cmpb    $0x61, %dl              // below 'a' (unsigned)?
     jb      2f                      // then it stays as it is
     cmpb    $0x7A, %dl              // above 'z' (unsigned)?
     ja      2f                      // then it stays as it is
     subb    $0x20, %dl              // a lowercase letter becomes its uppercase one
 2:  movb    %dl, (%rax,%rcx)        // upper_scratch[index] = byte
     incq    %rcx                    // next byte
-    jmp     1b
-3:  movb    $0, (%rax,%rcx)         // the terminator, at index = length
+3:  movzbl  (%rdi,%rcx), %edx       // byte = source[index]
+    testb   %dl, %dl                // not the terminator?
+    jne     1b                      // then map it and store it
+    movb    $0, (%rax,%rcx)         // the terminator, at index = length
     ret
     FUNCTION_SIZE(upper_to_scratch)
 
@@ -80,18 +85,19 @@ SYMBOL(upper_to_scratch):
     .p2align 4
 SYMBOL(upper_in_place):
     xorl    %eax, %eax              // index = 0
-1:  movzbl  (%rdi,%rax), %edx       // byte = text[index]
-    testb   %dl, %dl                // the terminator?
-    je      3f                      // then every letter is done
-    cmpb    $0x61, %dl              // below 'a' (unsigned)?
+    jmp     3f                      // the test stands at the foot of the loop
+    .p2align 4
+1:  cmpb    $0x61, %dl              // below 'a' (unsigned)?
     jb      2f                      // then it is not written
     cmpb    $0x7A, %dl              // above 'z' (unsigned)?
     ja      2f                      // then it is not written
     subb    $0x20, %dl              // a lowercase letter becomes its uppercase one
     movb    %dl, (%rdi,%rax)        // text[index] = byte
 2:  incq    %rax                    // next byte
-    jmp     1b
-3:  ret
+3:  movzbl  (%rdi,%rax), %edx       // byte = text[index]
+    testb   %dl, %dl                // not the terminator?
+    jne     1b                      // then look at it
+    ret                             // the terminator and what lies behind it stay untouched
     FUNCTION_SIZE(upper_in_place)
 
 // The 32-byte area that upper_to_scratch writes and hands back: zero when the program starts,

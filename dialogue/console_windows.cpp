@@ -23,32 +23,31 @@ BOOL WINAPI restore_mode_and_end(DWORD event) {
     return FALSE; // the default handling, which ends the program, follows
 }
 
-// The byte of a character in the console's input code page; where that page is UTF-8 or has no
-// byte for it, the byte a single-byte console shows.
-int byte_in_input_code_page(wchar_t character) {
-    const UINT code_page = GetConsoleCP();
-    if (code_page != CP_UTF8) {
-        char bytes[2];
-        BOOL defaulted = FALSE;
-        const int written = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &character, 1,
-                                                bytes, sizeof bytes, nullptr, &defaulted);
-        if (written == 1 && defaulted == FALSE) {
-            return static_cast<unsigned char>(bytes[0]);
-        }
-    }
-    return byte_for_character(static_cast<char32_t>(character));
+// What the key types alone in the keyboard layout that the console window follows (this
+// thread's, where the console has no window), dead_key_mark set for a dead key. Unlike ToUnicode,
+// asking leaves a pending dead key as it is.
+unsigned layout_character_of(WORD virtual_key) {
+    const HKL layout = GetKeyboardLayout(GetWindowThreadProcessId(GetConsoleWindow(), nullptr));
+    return MapVirtualKeyExW(virtual_key, MAPVK_VK_TO_CHAR, layout);
 }
 
 console_key_event event_of(const KEY_EVENT_RECORD& record) {
     const DWORD state = record.dwControlKeyState;
-    const wchar_t character = record.uChar.UnicodeChar;
-    return {record.bKeyDown != FALSE, record.wVirtualKeyCode,
-            character != 0 ? byte_in_input_code_page(character) : -1,
-            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
-            (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0};
+    console_key_event key{record.bKeyDown != FALSE,
+                          record.wVirtualKeyCode,
+                          static_cast<char16_t>(record.uChar.UnicodeChar),
+                          (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+                          (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
+                          0};
+    // Only a key pressed without a character may be a dead key.
+    if (key.key_down && key.character == 0) {
+        key.layout_character = layout_character_of(key.virtual_key);
+    }
+    return key;
 }
 
 int read_key_events(HANDLE keyboard) {
+    console_key_reader reader;
     for (;;) {
         INPUT_RECORD record{};
         DWORD count = 0;
@@ -56,9 +55,12 @@ int read_key_events(HANDLE keyboard) {
             return key_unreadable;
         }
         if (count == 1 && record.EventType == KEY_EVENT) {
-            const int code = code_for_console_key(event_of(record.Event.KeyEvent));
-            if (code != key_not_counted) {
-                return code;
+            const int typed = reader.after(event_of(record.Event.KeyEvent));
+            if (typed == key_without_character) {
+                return key_without_character;
+            }
+            if (typed != key_not_counted) {
+                return byte_in_code_page(GetConsoleCP(), static_cast<char32_t>(typed));
             }
         }
     }
@@ -92,6 +94,21 @@ int read_key_from(HANDLE keyboard) {
 }
 
 } // namespace
+
+int byte_in_code_page(unsigned code_page, char32_t character) {
+    // No single-byte code page holds a character beyond the first 65536.
+    if (code_page != CP_UTF8 && character <= 0xFFFF) {
+        const auto unit = static_cast<wchar_t>(character);
+        char bytes[2];
+        BOOL defaulted = FALSE;
+        const int written = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &unit, 1, bytes,
+                                                sizeof bytes, nullptr, &defaulted);
+        if (written == 1 && defaulted == FALSE) {
+            return static_cast<unsigned char>(bytes[0]);
+        }
+    }
+    return byte_for_character(character);
+}
 
 int read_key() {
     const HANDLE keyboard =

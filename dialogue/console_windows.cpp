@@ -6,6 +6,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -122,7 +124,14 @@ int read_key() {
     return key;
 }
 
-void prepare_line_source(std::FILE* /*source*/) {}
+// A file or a pipe is read as the bytes it holds, where the C runtime's text mode would end it at
+// a byte 0x1A; at the console, Ctrl+Z then Enter still ends the input, as users expect there.
+void prepare_line_source(std::FILE* source) {
+    const int descriptor = _fileno(source);
+    if (descriptor >= 0 && _isatty(descriptor) == 0) {
+        _setmode(descriptor, _O_BINARY);
+    }
+}
 
 bool wait_for_line_source(std::FILE* /*source*/) {
     return false;

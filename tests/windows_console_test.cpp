@@ -1,9 +1,12 @@
-// The parts of the Windows console read that need Windows itself: its code pages. They run under
-// wine here.
+// The parts of the Windows console read that need Windows itself: code pages and the C runtime's
+// file modes. They run under wine here.
 #ifdef _WIN32
 
+#include "console.h"
 #include "windows_keys.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -49,6 +52,48 @@ TEST_P(CodePage, GivesThePagesByteOrTheSingleByteRule) {
 
 INSTANTIATE_TEST_SUITE_P(Characters, CodePage, testing::ValuesIn(code_page_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A redirected standard input: a file opened as the C runtime opens one by default, in text mode.
+class RedirectedLine : public testing::Test {
+  protected:
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "try_string_routines_line.txt";
+
+    void TearDown() override {
+        std::filesystem::remove(path);
+    }
+
+    void write_input(const std::string& bytes) const {
+        std::FILE* out = std::fopen(path.string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        EXPECT_EQ(std::fclose(out), 0);
+    }
+
+    std::string line_read() const {
+        std::FILE* in = std::fopen(path.string().c_str(), "r");
+        if (in == nullptr) {
+            ADD_FAILURE() << "cannot open " << path;
+            return {};
+        }
+        char area[text_area_size] = {};
+        read_line(area, in);
+        EXPECT_EQ(std::fclose(in), 0);
+        return area;
+    }
+};
+
+TEST_F(RedirectedLine, KeepsTheByteThatTextModeTakesForTheEnd) {
+    write_input("ab\x1A"
+                "cd\n");
+    EXPECT_EQ(line_read(), "ab\x1A"
+                           "cd");
+}
+
+TEST_F(RedirectedLine, DropsTheCarriageReturnOfALineEnd) {
+    write_input("ciao\r\nnext\r\n");
+    EXPECT_EQ(line_read(), "ciao");
+}
 
 } // namespace
 

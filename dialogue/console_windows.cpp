@@ -12,15 +12,35 @@
 
 namespace {
 
-// Read by the console control handler, which runs on a thread of its own.
+// The console control handler runs on a thread of its own while the key read goes on: every
+// change of the keyboard's mode, and the raw keyboard's handle, are taken under this lock.
+SRWLOCK keyboard_lock = SRWLOCK_INIT;
 HANDLE raw_keyboard = INVALID_HANDLE_VALUE;
 DWORD mode_to_restore = 0;
+bool program_ending = false;
 
-// The console closed, or Ctrl+Break, during the wait: the mode goes back before the program ends.
+class keyboard_lock_held {
+  public:
+    keyboard_lock_held() {
+        AcquireSRWLockExclusive(&keyboard_lock);
+    }
+    ~keyboard_lock_held() {
+        ReleaseSRWLockExclusive(&keyboard_lock);
+    }
+    keyboard_lock_held(const keyboard_lock_held&) = delete;
+    keyboard_lock_held& operator=(const keyboard_lock_held&) = delete;
+};
+
+// The console closed, or Ctrl+Break, during the wait: the mode goes back before the program ends,
+// and no raw mode may be set after it.
 BOOL WINAPI restore_mode_and_end(DWORD event) {
     if (event == CTRL_CLOSE_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT ||
         event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-        SetConsoleMode(raw_keyboard, mode_to_restore);
+        const keyboard_lock_held lock;
+        if (raw_keyboard != INVALID_HANDLE_VALUE) {
+            SetConsoleMode(raw_keyboard, mode_to_restore);
+        }
+        program_ending = true;
     }
     return FALSE; // the default handling, which ends the program, follows
 }
@@ -74,25 +94,27 @@ DWORD raw_mode_of(DWORD mode) {
                                       ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
 }
 
-int read_key_from(HANDLE keyboard) {
-    if (GetConsoleMode(keyboard, &mode_to_restore) == FALSE) {
-        return key_unreadable;
+// Reads the keyboard's mode and sets the raw one: false when either fails, or the program ends.
+bool enter_raw_mode(HANDLE keyboard) {
+    const keyboard_lock_held lock;
+    if (program_ending || GetConsoleMode(keyboard, &mode_to_restore) == FALSE) {
+        return false;
     }
     raw_keyboard = keyboard;
-    const bool handler_added = SetConsoleCtrlHandler(restore_mode_and_end, TRUE) != FALSE;
+    return SetConsoleMode(keyboard, raw_mode_of(mode_to_restore)) != FALSE;
+}
 
-    int key = key_unreadable;
-    if (SetConsoleMode(keyboard, raw_mode_of(mode_to_restore)) != FALSE) {
-        key = read_key_events(keyboard);
+// Puts back the mode found, where it was read, and closes the keyboard: false when the mode
+// cannot be put back.
+bool leave_raw_mode_and_close(HANDLE keyboard) {
+    const keyboard_lock_held lock;
+    bool restored = true;
+    if (raw_keyboard != INVALID_HANDLE_VALUE) {
+        restored = SetConsoleMode(raw_keyboard, mode_to_restore) != FALSE;
+        raw_keyboard = INVALID_HANDLE_VALUE;
     }
-    if (SetConsoleMode(keyboard, mode_to_restore) == FALSE) {
-        key = key_unreadable;
-    }
-
-    if (handler_added) {
-        SetConsoleCtrlHandler(restore_mode_and_end, FALSE);
-    }
-    return key;
+    CloseHandle(keyboard);
+    return restored;
 }
 
 } // namespace
@@ -113,14 +135,22 @@ int byte_in_code_page(unsigned code_page, char32_t character) {
 }
 
 int read_key() {
+    const bool handler_added = SetConsoleCtrlHandler(restore_mode_and_end, TRUE) != FALSE;
+    int key = key_unreadable;
     const HANDLE keyboard =
         CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
-    if (keyboard == INVALID_HANDLE_VALUE) {
-        return key_unreadable;
+    if (keyboard != INVALID_HANDLE_VALUE) {
+        if (enter_raw_mode(keyboard)) {
+            key = read_key_events(keyboard);
+        }
+        if (!leave_raw_mode_and_close(keyboard)) {
+            key = key_unreadable;
+        }
     }
-    const int key = read_key_from(keyboard);
-    CloseHandle(keyboard);
+    if (handler_added) {
+        SetConsoleCtrlHandler(restore_mode_and_end, FALSE);
+    }
     return key;
 }
 

@@ -6,6 +6,13 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -94,5 +101,31 @@ TEST_P(ReadLine, StoresTheLineAndConsumesItWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReadLine, testing::ValuesIn(line_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+
+// A pipe left non-blocking, whose line comes in pieces, late: "nothing yet" is no end of input.
+TEST(ReadLineFromNonBlockingInput, WaitsForTheWholeLine) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+    file_pointer input(fdopen(ends[0], "r"));
+    ASSERT_NE(input, nullptr);
+    std::thread writer([end = ends[1]] {
+        for (const std::string piece : {"ci", "ao\n", "next"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(write(end, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+        close(end);
+    });
+    char area[text_area_size];
+
+    read_line(area, input.get());
+    writer.join();
+
+    EXPECT_STREQ(area, "ciao");
+}
+
+#endif
 
 } // namespace

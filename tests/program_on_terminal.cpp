@@ -4,12 +4,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
-#include <pty.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+// Where openpty is declared.
+#if defined(__APPLE__) || defined(__NetBSD__) || defined(__OpenBSD__)
+#include <util.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+#include <libutil.h>
+#else
+#include <pty.h>
+#endif
 
 namespace terminal_testing {
 
@@ -53,6 +62,82 @@ void become_program_on(char* const* arguments, int master, int terminal, int inp
     setrlimit(RLIMIT_CORE, &no_core);
     execv(arguments[0], arguments);
     _exit(127);
+}
+
+// The program's side of the terminal, set up between fork and exec.
+void take_terminal_as_program(char* const* arguments, int terminal) {
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        dup2(terminal, standard);
+    }
+    close(terminal);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execv(arguments[0], arguments);
+    _exit(127);
+}
+
+struct shell_order {
+    char what = 0;
+    termios mode{};
+};
+
+// The job-control part of a shell: it starts the program as a job in the foreground, then
+// carries out the test's orders one at a time, answering each with a number.
+[[noreturn]] void act_as_shell(char* const* arguments, int master, int terminal, int orders,
+                               int replies) {
+    close(master);
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    // As shells do: the shell itself is never stopped for handing the terminal around.
+    for (const int stopping : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        static_cast<void>(signal(stopping, SIG_IGN));
+    }
+    const pid_t program = fork();
+    if (program == 0) {
+        close(orders);
+        close(replies);
+        setpgid(0, 0);
+        tcsetpgrp(terminal, getpgrp());
+        for (const int stopping : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+            static_cast<void>(signal(stopping, SIG_DFL));
+        }
+        take_terminal_as_program(arguments, terminal);
+    }
+    // Both sides set the group, so that neither waits for the other.
+    setpgid(program, program);
+    tcsetpgrp(terminal, program);
+    static_cast<void>(write(replies, &program, sizeof program));
+    shell_order order;
+    while (read(orders, &order, sizeof order) == static_cast<ssize_t>(sizeof order)) {
+        int reply = 0;
+        int status = 0;
+        switch (order.what) {
+        case 's': // wait until the job stops
+            waitpid(program, &status, WUNTRACED);
+            reply = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+            break;
+        case 't':
+            reply = tcsetpgrp(terminal, getpgrp());
+            break;
+        case 'm':
+            reply = tcsetattr(terminal, TCSANOW, &order.mode);
+            break;
+        case 'f':
+            reply = tcsetpgrp(terminal, program) == 0 ? kill(-program, SIGCONT) : -1;
+            break;
+        case 'b':
+            reply = kill(-program, SIGCONT);
+            break;
+        case 'e': // wait until the job ends, or stops instead
+            waitpid(program, &status, WUNTRACED);
+            reply = status;
+            break;
+        default:
+            reply = -1;
+        }
+        static_cast<void>(write(replies, &reply, sizeof reply));
+    }
+    _exit(0);
 }
 
 // Interprets the few control sequences wine's console draws with, on a grid of lines that wrap
@@ -148,12 +233,40 @@ std::string rendered(const std::string& bytes) {
     return screen.text();
 }
 
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// execv takes a path: a bare command name is looked up in PATH, as a shell would.
+std::string path_of(const std::string& command) {
+    if (command.find('/') != std::string::npos) {
+        return command;
+    }
+    std::istringstream folders(environment("PATH"));
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + command;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return command;
+}
+
 } // namespace
 
 std::vector<std::string> program_command() {
-    const char* windows_program = std::getenv("PROGRAM_UNDER_WINE");
-    if (windows_program != nullptr && *windows_program != '\0') {
-        return {WINE_RUN, windows_program};
+    if (under_wine()) {
+        return {WINE_RUN, environment("PROGRAM_UNDER_WINE")};
+    }
+    if (under_emulator()) {
+        std::vector<std::string> command;
+        std::istringstream words(environment("PROGRAM_EMULATOR"));
+        for (std::string word; words >> word;) {
+            command.push_back(command.empty() ? path_of(word) : word);
+        }
+        command.emplace_back(environment("PROGRAM_UNDER_EMULATOR"));
+        return command;
     }
     return {PROGRAM_PATH};
 }
@@ -166,7 +279,11 @@ std::vector<char*> exec_arguments(std::vector<std::string>& command) {
 }
 
 bool under_wine() {
-    return program_command().size() > 1;
+    return *environment("PROGRAM_UNDER_WINE") != '\0';
+}
+
+bool under_emulator() {
+    return !under_wine() && *environment("PROGRAM_UNDER_EMULATOR") != '\0';
 }
 
 std::string expected_screen(const std::string& echo, const std::string& text, int length,
@@ -180,9 +297,15 @@ std::string expected_screen(const std::string& echo, const std::string& text, in
 void ProgramOnTerminal::TearDown() {
     if (pid_ > 0 && !waited_) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (shell_ < 0) {
+            waitpid(pid_, nullptr, 0);
+        }
     }
-    for (int descriptor : {master_, slave_, input_}) {
+    if (shell_ > 0) {
+        kill(shell_, SIGKILL);
+        waitpid(shell_, nullptr, 0);
+    }
+    for (int descriptor : {master_, slave_, input_, orders_, replies_}) {
         if (descriptor >= 0) {
             close(descriptor);
         }
@@ -195,10 +318,20 @@ void ProgramOnTerminal::TearDown() {
 void ProgramOnTerminal::start(const launch& how) {
     const winsize size{terminal_rows, terminal_columns, 0, 0};
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    if (how.starting_mode != nullptr) {
+        termios mode{};
+        ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+        how.starting_mode(mode);
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
+    }
+    // The mode as the terminal took it, against which the mode afterwards is compared.
     ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
     if (!how.input_path.empty()) {
         input_ = open(how.input_path.c_str(), how.input_flags);
         ASSERT_GE(input_, 0) << how.input_path;
+    } else if (how.input_non_blocking) {
+        input_ = open(ttyname(slave_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(input_, 0) << "the terminal opened anew";
     }
     std::vector<std::string> command = program_command();
     const std::vector<char*> arguments = exec_arguments(command);
@@ -208,6 +341,67 @@ void ProgramOnTerminal::start(const launch& how) {
         become_program_on(arguments.data(), master_, slave_, input_, how.output,
                           how.hangup_ignored);
     }
+}
+
+void ProgramOnTerminal::start_as_job() {
+    const winsize size{terminal_rows, terminal_columns, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
+    int orders[2];
+    int replies[2];
+    ASSERT_EQ(pipe(orders), 0);
+    ASSERT_EQ(pipe(replies), 0);
+    std::vector<std::string> command = program_command();
+    const std::vector<char*> arguments = exec_arguments(command);
+    shell_ = fork();
+    ASSERT_GE(shell_, 0);
+    if (shell_ == 0) {
+        close(orders[1]);
+        close(replies[0]);
+        act_as_shell(arguments.data(), master_, slave_, orders[0], replies[1]);
+    }
+    close(orders[0]);
+    close(replies[1]);
+    orders_ = orders[1];
+    replies_ = replies[0];
+    ASSERT_EQ(read(replies_, &pid_, sizeof pid_), static_cast<ssize_t>(sizeof pid_));
+}
+
+// Waits for the shell's answer, reading the screen meanwhile. Should the job neither stop nor
+// end in time, it is killed, which answers the order.
+int ProgramOnTerminal::order_to_shell(char what, const termios& mode) {
+    shell_order order;
+    order.what = what;
+    order.mode = mode;
+    EXPECT_EQ(write(orders_, &order, sizeof order), static_cast<ssize_t>(sizeof order));
+    const auto deadline = steady_clock::now() + patience;
+    pollfd reply_ready{replies_, POLLIN, 0};
+    while (poll(&reply_ready, 1, 5) == 0) {
+        if (steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the job neither stopped nor ended; screen: " << screen();
+            kill(pid_, SIGKILL);
+        }
+        read_screen(0ms);
+    }
+    int reply = -1;
+    EXPECT_EQ(read(replies_, &reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
+    return reply;
+}
+
+int ProgramOnTerminal::wait_until_job_stops() {
+    return order_to_shell('s');
+}
+
+void ProgramOnTerminal::take_terminal_back() {
+    EXPECT_EQ(order_to_shell('t'), 0);
+}
+
+void ProgramOnTerminal::set_mode_as_shell(const termios& mode) {
+    EXPECT_EQ(order_to_shell('m', mode), 0);
+}
+
+void ProgramOnTerminal::continue_job(bool in_foreground) {
+    EXPECT_EQ(order_to_shell(in_foreground ? 'f' : 'b'), 0);
 }
 
 std::string ProgramOnTerminal::file_holding(const std::string& contents) {
@@ -283,7 +477,15 @@ void ProgramOnTerminal::hang_up() {
 exit_status ProgramOnTerminal::wait_for_exit() {
     const auto deadline = steady_clock::now() + patience;
     int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (shell_ > 0) {
+        status = order_to_shell('e');
+        if (WIFSTOPPED(status)) {
+            ADD_FAILURE() << "stopped by signal " << WSTOPSIG(status) << " instead of ending";
+            kill(pid_, SIGKILL);
+            status = order_to_shell('e');
+        }
+    }
+    while (shell_ < 0 && waitpid(pid_, &status, WNOHANG) == 0) {
         if (steady_clock::now() > deadline) {
             ADD_FAILURE() << "the program did not end; screen: " << screen();
             kill(pid_, SIGKILL);
@@ -301,16 +503,25 @@ exit_status ProgramOnTerminal::wait_for_exit() {
     return {false, -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
-void ProgramOnTerminal::expect_mode_as_before() {
-    termios after{};
-    ASSERT_EQ(tcgetattr(master_, &after), 0);
-    EXPECT_EQ(after.c_iflag, mode_before_.c_iflag);
-    EXPECT_EQ(after.c_oflag, mode_before_.c_oflag);
-    EXPECT_EQ(after.c_cflag, mode_before_.c_cflag);
-    EXPECT_EQ(after.c_lflag, mode_before_.c_lflag);
+termios ProgramOnTerminal::mode_now() const {
+    termios now{};
+    EXPECT_EQ(tcgetattr(master_, &now), 0);
+    return now;
+}
+
+void ProgramOnTerminal::expect_mode(const termios& expected) {
+    const termios now = mode_now();
+    EXPECT_EQ(now.c_iflag, expected.c_iflag);
+    EXPECT_EQ(now.c_oflag, expected.c_oflag);
+    EXPECT_EQ(now.c_cflag, expected.c_cflag);
+    EXPECT_EQ(now.c_lflag, expected.c_lflag);
     for (std::size_t index = 0; index < NCCS; ++index) {
-        EXPECT_EQ(after.c_cc[index], mode_before_.c_cc[index]) << "control character " << index;
+        EXPECT_EQ(now.c_cc[index], expected.c_cc[index]) << "control character " << index;
     }
+}
+
+void ProgramOnTerminal::expect_mode_as_before() {
+    expect_mode(mode_before_);
 }
 
 void ProgramOnTerminal::type_at_prompt(const std::string& bytes) {

@@ -22,8 +22,10 @@ inline const std::string message_6_end = " (funzione semplificata)";
 std::string expected_screen(const std::string& echo, const std::string& text, int length,
                             const std::string& upper);
 
-// The command that starts the program: the one built here, or, where the environment variable
-// PROGRAM_UNDER_WINE names a Windows build of it, that build under wine.
+// The command that starts the program: the one built here; where the environment variable
+// PROGRAM_UNDER_WINE names a Windows build of it, that build under wine; where
+// PROGRAM_UNDER_EMULATOR names a build for another processor, that build run by the command in
+// PROGRAM_EMULATOR (words separated by spaces, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu").
 std::vector<std::string> program_command();
 
 // The words of `command` as execv takes them, ended by a null pointer; they point into `command`.
@@ -38,11 +40,22 @@ bool under_wine();
     if (under_wine())                                                                              \
     GTEST_SKIP() << "a gap of wine, not of the program: " << (reason)
 
+// Whether the program is a build for another processor, run under an emulator.
+bool under_emulator();
+
+// Skips a test that the emulator cannot pass, for a reason of the emulator's own.
+#define SKIP_UNDER_EMULATOR(reason)                                                                \
+    if (under_emulator())                                                                          \
+    GTEST_SKIP() << "a gap of the emulator, not of the program: " << (reason)
+
 struct exit_status {
     bool exited = false;
     int code = -1;
     int signal = 0;
 };
+
+// Sets the terminal's mode before the program starts.
+using mode_change = void (*)(termios& mode);
 
 // Where the program's standard streams lead, and what it inherits, when it starts.
 struct launch {
@@ -50,6 +63,10 @@ struct launch {
     int input_flags = O_RDONLY;
     enum class output_kind { terminal, closed, full } output = output_kind::terminal;
     bool hangup_ignored = false;
+    // Standard input is the terminal, opened anew with O_NONBLOCK, as another program may leave
+    // it; input_path is then left empty.
+    bool input_non_blocking = false;
+    mode_change starting_mode = nullptr;
 };
 
 class ProgramOnTerminal : public testing::Test {
@@ -59,6 +76,23 @@ class ProgramOnTerminal : public testing::Test {
     // Starts the program on a new terminal in its default cooked mode. The test keeps the
     // terminal's slave side open, so the terminal and its mode outlive the program.
     void start(const launch& how = {});
+
+    // Starts the program as a shell starts a job: in a process group of its own, given the
+    // terminal, under a small parent in the same session that stands for the shell and does
+    // its job control on the orders below. pid_ is the program's.
+    void start_as_job();
+
+    // Waits until the job has stopped and gives the signal that stopped it, 0 if it ended.
+    int wait_until_job_stops();
+
+    // The shell makes its own process group the terminal's foreground again.
+    void take_terminal_back();
+
+    // The shell sets the terminal's mode, as it puts its own back once a job has stopped.
+    void set_mode_as_shell(const termios& mode);
+
+    // The shell continues the job, giving it the terminal first (fg) or not (bg).
+    void continue_job(bool in_foreground);
 
     // A file holding `contents`, removed when the test ends.
     std::string file_holding(const std::string& contents);
@@ -82,7 +116,18 @@ class ProgramOnTerminal : public testing::Test {
 
     exit_status wait_for_exit();
 
+    // The terminal's mode is exactly `expected`, flags and control characters.
+    void expect_mode(const termios& expected);
+
+    // The terminal's mode is exactly the one it had when the program started.
     void expect_mode_as_before();
+
+    // The terminal's mode at this moment.
+    termios mode_now() const;
+
+    const termios& mode_before() const {
+        return mode_before_;
+    }
 
     // Types at the prompt. Under wine the terminal's line input belongs to wine's console, which
     // takes it only once it has made the terminal raw.
@@ -98,10 +143,14 @@ class ProgramOnTerminal : public testing::Test {
 
   private:
     void read_screen(std::chrono::milliseconds timeout);
+    int order_to_shell(char what, const termios& mode = {});
 
     int master_ = -1;
     int slave_ = -1;
     int input_ = -1;
+    pid_t shell_ = -1;
+    int orders_ = -1;
+    int replies_ = -1;
     bool waited_ = false;
     termios mode_before_{};
     std::string screen_;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +53,9 @@ class OutputGoingNowhere : public ProgramOnTerminal,
                            public testing::WithParamInterface<launch::output_kind> {};
 
 TEST_P(OutputGoingNowhere, StillEndsWithTheKeysCode) {
+    if (GetParam() == launch::output_kind::full && access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
     launch how;
     how.output = GetParam();
     start(how);
@@ -122,6 +126,23 @@ TEST_P(StandardInputNotTheTerminal, GivesTheTextAndTheKeyStillComesFromTheTermin
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StandardInputNotTheTerminal, testing::ValuesIn(input_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program may leave the terminal's open file non-blocking: the line is still waited for.
+TEST_F(ProgramOnTerminal, NonBlockingStandardInputWaitsForTheTypedLine) {
+    launch how;
+    how.input_non_blocking = true;
+    start(how);
+    wait_for_screen_text(prompt);
+    // Time enough for a reader that takes "nothing yet" for the end of input to go on without it.
+    std::this_thread::sleep_for(100ms);
+    type_line_and_reach_the_wait("ciao");
+    type("a");
+    const exit_status status = wait_for_exit();
+
+    expect_screen(expected_screen("ciao\r\n", "ciao", 4, "CIAO"));
+    EXPECT_EQ(status.code, 97);
+    expect_mode_as_before();
+}
 
 struct split_key_case {
     const char* name;

@@ -1,6 +1,7 @@
 // The dialogue and its closing keys, on a real pseudo-terminal.
 #include "program_on_terminal.h"
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace terminal_testing;
+using namespace std::chrono_literals;
 
 TEST_F(ProgramOnTerminal, ShowsTheSampleDialogueForCiao) {
     const exit_status status = run_with("ciao", "\r");
@@ -108,13 +110,23 @@ const key_case key_cases[] = {
 
 class ClosingKey : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {};
 
+// A sanity bound, far above the window after a lone Escape: that wait must end by itself.
+constexpr auto escape_taken_within = 1s;
+
 TEST_P(ClosingKey, EndsTheProgramWithItsCode) {
     const key_case& key = GetParam();
     if (key.wine_gap != nullptr) {
         SKIP_UNDER_WINE(key.wine_gap);
     }
-    const exit_status status = run_with("ciao", key.bytes);
+    start();
+    type_line_and_reach_the_wait("ciao");
+    const auto typed_at = std::chrono::steady_clock::now();
+    type(key.bytes);
+    const exit_status status = wait_for_exit();
 
+    if (key.bytes == "\x1B") {
+        EXPECT_LT(std::chrono::steady_clock::now() - typed_at, escape_taken_within);
+    }
     EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
     EXPECT_EQ(status.code, under_wine() ? key.status_under_wine : key.status);
     EXPECT_TRUE(screen().ends_with("CIAO" + message_6_end)) << "shown after the key: " << screen();
@@ -122,6 +134,57 @@ TEST_P(ClosingKey, EndsTheProgramWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::ValuesIn(key_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Flags that would change or swallow key bytes, set before the run, and a seven-bit framing
+// with parity, which raw mode leaves as it is.
+void hostile_mode(termios& mode) {
+    mode.c_iflag |= ISTRIP | IGNCR | INLCR | IXOFF | PARMRK | BRKINT;
+    mode.c_lflag |= ECHONL | IEXTEN;
+    mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB;
+}
+
+struct raw_byte_case {
+    const char* name;
+    std::string bytes;
+    int status;
+};
+
+void PrintTo(const raw_byte_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const raw_byte_case raw_byte_cases[] = {
+    {"byte_e8_all_eight_bits", "\xE8", 0xE8},
+    {"carriage_return", "\r", 13},
+    {"line_feed", "\n", 10},
+    {"ctrl_v_literal_next", "\x16", 22},
+    {"ctrl_o_discard", "\x0F", 15},
+    {"ctrl_s_stop", "\x13", 19},
+};
+
+class KeyFromAHostileMode : public ProgramOnTerminal,
+                            public testing::WithParamInterface<raw_byte_case> {};
+
+TEST_P(KeyFromAHostileMode, ArrivesAsItsCodeAndTheModeIsPutBack) {
+    SKIP_UNDER_WINE("with standard input redirected, wine reads no key from the terminal");
+    launch how;
+    how.input_path = file_holding("ciao\n");
+    how.starting_mode = hostile_mode;
+    start(how);
+    wait_for_screen_text(message_6_end);
+    wait_for_raw_mode();
+    EXPECT_EQ(mode_now().c_cflag, mode_before().c_cflag) << "the line's framing was changed";
+    type(GetParam().bytes);
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, GetParam().status);
+    EXPECT_TRUE(screen().ends_with(message_6_end)) << "shown after the key: " << screen();
+    expect_mode_as_before();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyFromAHostileMode, testing::ValuesIn(raw_byte_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramOnTerminal, KeyTypedAheadWithTheLineCounts) {
@@ -145,41 +208,6 @@ TEST_F(ProgramOnTerminal, LineFromAFileKeyFromTheTerminal) {
     EXPECT_EQ(status.code, 97);
     expect_mode_as_before();
 }
-
-struct signal_case {
-    int signal;
-    // Wine turns SIGINT and SIGQUIT into a console control event, which ends the program with
-    // an exit code of its own instead of by the signal.
-    bool console_event_under_wine;
-};
-
-void PrintTo(const signal_case& c, std::ostream* out) {
-    *out << sigabbrev_np(c.signal);
-}
-
-class EndingSignal : public ProgramOnTerminal, public testing::WithParamInterface<signal_case> {};
-
-TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
-    start();
-    type_line_and_reach_the_wait("ciao");
-    kill(pid_, GetParam().signal);
-    const exit_status status = wait_for_exit();
-
-    if (under_wine() && GetParam().console_event_under_wine) {
-        EXPECT_TRUE(status.exited);
-    } else {
-        EXPECT_FALSE(status.exited);
-        EXPECT_EQ(status.signal, GetParam().signal);
-    }
-    expect_mode_as_before();
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(signal_case{SIGTERM, false}, signal_case{SIGHUP, false},
-                                         signal_case{SIGINT, true}, signal_case{SIGQUIT, true}),
-                         [](const auto& info) {
-                             return std::string(sigabbrev_np(info.param.signal));
-                         });
 
 TEST(ProgramWithoutTerminal, ShowsTheSixMessagesAndEndsWith255) {
     std::vector<std::string> command = program_command();

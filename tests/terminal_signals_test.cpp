@@ -1,0 +1,205 @@
+// Signals during the key wait, on a real pseudo-terminal: the signals that end the program, and
+// job control as a shell does it, each leaving the terminal in the mode it should have.
+#include "program_on_terminal.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace terminal_testing;
+
+const char* const wine_keeps_signal =
+    "wine takes this signal for its own work: the Windows program never sees it";
+
+struct ending_signal_case {
+    const char* name;
+    int signal;
+    // Wine turns SIGINT and SIGQUIT into a console control event, which ends the program with
+    // an exit code of its own instead of by the signal.
+    bool console_event_under_wine;
+    const char* wine_gap; // why wine cannot pass the case, if it cannot
+};
+
+void PrintTo(const ending_signal_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<ending_signal_case> ending_signal_cases() {
+    std::vector<ending_signal_case> cases{
+        {"TERM", SIGTERM, false, nullptr},
+        {"HUP", SIGHUP, false, nullptr},
+        {"INT", SIGINT, true, nullptr},
+        {"QUIT", SIGQUIT, true, nullptr},
+        {"USR1", SIGUSR1, false, wine_keeps_signal},
+        {"USR2", SIGUSR2, false, wine_keeps_signal},
+        {"ALRM", SIGALRM, false, wine_keeps_signal},
+        {"VTALRM", SIGVTALRM, false, wine_keeps_signal},
+        {"PROF", SIGPROF, false, wine_keeps_signal},
+        {"XCPU", SIGXCPU, false, wine_keeps_signal},
+        {"XFSZ", SIGXFSZ, false, wine_keeps_signal},
+        {"PIPE", SIGPIPE, false, wine_keeps_signal},
+        {"SYS", SIGSYS, false, wine_keeps_signal},
+        {"ABRT", SIGABRT, false, wine_keeps_signal},
+        {"SEGV", SIGSEGV, false, wine_keeps_signal},
+        {"BUS", SIGBUS, false, wine_keeps_signal},
+        {"ILL", SIGILL, false, wine_keeps_signal},
+        {"FPE", SIGFPE, false, wine_keeps_signal},
+        {"TRAP", SIGTRAP, false, wine_keeps_signal},
+    };
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    cases.push_back({"RTMIN", SIGRTMIN, false, wine_keeps_signal});
+    cases.push_back({"RTMAX", SIGRTMAX, false, wine_keeps_signal});
+#endif
+    return cases;
+}
+
+class EndingSignal : public ProgramOnTerminal,
+                     public testing::WithParamInterface<ending_signal_case> {};
+
+TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
+    const ending_signal_case& ending = GetParam();
+    if (ending.wine_gap != nullptr) {
+        SKIP_UNDER_WINE(ending.wine_gap);
+    }
+    start();
+    type_line_and_reach_the_wait("ciao");
+    kill(pid_, ending.signal);
+    const exit_status status = wait_for_exit();
+
+    if (under_wine() && ending.console_event_under_wine) {
+        EXPECT_TRUE(status.exited);
+    } else {
+        EXPECT_FALSE(status.exited) << "exit status " << status.code;
+        EXPECT_EQ(status.signal, ending.signal);
+    }
+    expect_mode_as_before();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(ending_signal_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramOnTerminal, SignalIgnoredAtTheStartStaysIgnored) {
+    launch how;
+    how.hangup_ignored = true;
+    start(how);
+    type_line_and_reach_the_wait("ciao");
+    kill(pid_, SIGHUP);
+    type("a");
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 97);
+    expect_mode_as_before();
+}
+
+const char* const wine_job_control =
+    "wine's console keeps the terminal's mode its own way through a stop and continue";
+
+// The mode a shell has when it continues the job, changed (as by stty) while the job was
+// stopped: the program must put back this one, not the one it found first.
+termios changed_while_stopped(termios mode) {
+    mode.c_lflag ^= ECHOK;
+    return mode;
+}
+
+struct stop_case {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const stop_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopDuringTheWait : public ProgramOnTerminal,
+                          public testing::WithParamInterface<stop_case> {};
+
+TEST_P(StopDuringTheWait, PutsTheModeBackThenTakesTheKeyOnceContinued) {
+    SKIP_UNDER_WINE(wine_job_control);
+    start_as_job();
+    type_line_and_reach_the_wait("ciao");
+    kill(pid_, GetParam().signal);
+    EXPECT_EQ(wait_until_job_stops(), GetParam().signal);
+    expect_mode_as_before();
+
+    const termios shell_mode = changed_while_stopped(mode_before());
+    take_terminal_back();
+    set_mode_as_shell(shell_mode);
+    continue_job(true);
+    wait_for_raw_mode();
+    type("a");
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 97);
+    expect_mode(shell_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopDuringTheWait,
+                         testing::Values(stop_case{"TSTP", SIGTSTP}, stop_case{"TTIN", SIGTTIN},
+                                         stop_case{"TTOU", SIGTTOU}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Continued in the background, the program leaves the shell's mode alone; a key typed then is
+// the shell's, and reading it stops the program until it is brought back to the foreground.
+TEST_F(ProgramOnTerminal, ReadingInTheBackgroundStopsItUntilBroughtBack) {
+    SKIP_UNDER_WINE(wine_job_control);
+    start_as_job();
+    type_line_and_reach_the_wait("ciao");
+    kill(pid_, SIGTSTP);
+    ASSERT_EQ(wait_until_job_stops(), SIGTSTP);
+    take_terminal_back();
+    continue_job(false);
+    type("x\r");
+    EXPECT_EQ(wait_until_job_stops(), SIGTTIN);
+    expect_mode_as_before();
+
+    continue_job(true);
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 'x');
+    expect_mode_as_before();
+}
+
+struct background_case {
+    const char* name;
+    bool stopped_first; // else the shell takes the terminal while the program waits raw
+};
+
+void PrintTo(const background_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TerminatedInTheBackground : public ProgramOnTerminal,
+                                  public testing::WithParamInterface<background_case> {};
+
+// Putting the mode back from the background must not stop the program instead of ending it.
+TEST_P(TerminatedInTheBackground, EndsWithTheModePutBack) {
+    SKIP_UNDER_WINE(wine_job_control);
+    start_as_job();
+    type_line_and_reach_the_wait("ciao");
+    if (GetParam().stopped_first) {
+        kill(pid_, SIGTSTP);
+        ASSERT_EQ(wait_until_job_stops(), SIGTSTP);
+        take_terminal_back();
+        continue_job(false);
+    } else {
+        take_terminal_back();
+    }
+    kill(pid_, SIGTERM);
+    const exit_status status = wait_for_exit();
+
+    EXPECT_FALSE(status.exited) << "exit status " << status.code;
+    EXPECT_EQ(status.signal, SIGTERM);
+    expect_mode_as_before();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, TerminatedInTheBackground,
+                         testing::Values(background_case{"stopped_then_continued", true},
+                                         background_case{"terminal_taken_while_raw", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

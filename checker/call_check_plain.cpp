@@ -13,12 +13,13 @@ extern "C" std::uintptr_t checked_call(call_check* check, const void* routine, s
     check->stack_moved = 0;
     check->flags_after = 0;
     // Each routine called with its own type: a call through any other type is undefined.
-    auto* text = reinterpret_cast<char*>(first);
+    // The arguments arrive as integers, as the trampolines take them.
+    auto* text = reinterpret_cast<char*>(first); // NOLINT(performance-no-int-to-ptr)
     if (routine == reinterpret_cast<const void*>(&count_length)) {
         return static_cast<std::uint32_t>(count_length(text));
     }
     if (routine == reinterpret_cast<const void*>(&copy_into)) {
-        copy_into(text, reinterpret_cast<const char*>(second));
+        copy_into(text, reinterpret_cast<const char*>(second)); // NOLINT(performance-no-int-to-ptr)
         return 0;
     }
     if (routine == reinterpret_cast<const void*>(&upper_to_scratch)) {

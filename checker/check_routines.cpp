@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
@@ -92,16 +93,24 @@ std::uint64_t next_random() {
     return state;
 }
 
-fault convention_fault(const call_check& check) {
+// The callee-saved registers that the call left changed, by name: "rbx, r12".
+std::string changed_registers(const call_check& check) {
     std::string changed;
-    std::string_view last_named;
-    for (std::size_t slot = 0; slot < slot_names.size(); ++slot) {
-        if (check.found[slot] != check.loaded[slot] && slot_names[slot] != last_named) {
-            changed += (changed.empty() ? "" : ", ") + std::string(slot_names[slot]);
-            last_named = slot_names[slot];
+    // cppcheck-suppress variableScope ; it carries over from slot to slot
+    std::string_view last_named; // a register of two slots is named once
+    // cppcheck-suppress knownEmptyContainer ; empty where no trampoline checks registers
+    for (std::size_t slot = 0; const std::string_view name : slot_names) {
+        if (check.found[slot] != check.loaded[slot] && name != last_named) {
+            changed += (changed.empty() ? "" : ", ") + std::string(name);
+            last_named = name;
         }
+        ++slot;
     }
-    if (!changed.empty()) {
+    return changed;
+}
+
+fault convention_fault(const call_check& check) {
+    if (const std::string changed = changed_registers(check); !changed.empty()) {
         return "changes " + changed + " (callee-saved)";
     }
     if (check.stack_moved != 0) {
@@ -119,11 +128,12 @@ struct call_outcome {
 };
 
 call_outcome call(routine r, const void* first, const void* second = nullptr) {
-    call_check check{};
-    std::generate(std::begin(check.loaded), std::end(check.loaded), next_random);
-    const auto result = checked_call(&check, address_of(r), reinterpret_cast<std::uintptr_t>(first),
-                                     reinterpret_cast<std::uintptr_t>(second));
-    return {result, convention_fault(check)};
+    call_check registers{};
+    std::generate(std::begin(registers.loaded), std::end(registers.loaded), next_random);
+    const auto result =
+        checked_call(&registers, address_of(r), reinterpret_cast<std::uintptr_t>(first),
+                     reinterpret_cast<std::uintptr_t>(second));
+    return {result, convention_fault(registers)};
 }
 
 // ---- Reference results ---------------------------------------------------------------------
@@ -141,18 +151,30 @@ std::string upper_of(std::string_view text) {
 
 // ---- Words ---------------------------------------------------------------------------------
 
-std::string hex_byte(char byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned char>(byte));
-    return text;
+constexpr std::string_view hex_digits = "0123456789abcdef";
+
+std::string two_digits(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return {hex_digits[value >> 4], hex_digits[value & 0xF]};
 }
 
+std::string hex_byte(char byte) {
+    return "0x" + two_digits(byte);
+}
+
+// "61 62 63"
 std::string hex(std::string_view bytes) {
     std::string text;
     for (const char byte : bytes) {
-        text += (text.empty() ? "" : " ") + hex_byte(byte).substr(2);
+        text += (text.empty() ? "" : " ") + two_digits(byte);
     }
     return text;
+}
+
+std::string hex_address(std::uintptr_t address) {
+    char digits[2 * sizeof address];
+    auto* const end = std::to_chars(std::begin(digits), std::end(digits), address, 16).ptr;
+    return "0x" + std::string(std::begin(digits), end);
 }
 
 std::string byte_count(std::size_t count) {
@@ -345,12 +367,9 @@ void announce(char kind, const std::string& description) {
 }
 
 fault first_of(std::initializer_list<fault> faults) {
-    for (const fault& f : faults) {
-        if (f) {
-            return f;
-        }
-    }
-    return {};
+    const auto* const found =
+        std::find_if(faults.begin(), faults.end(), [](const fault& f) { return f.has_value(); });
+    return found != faults.end() ? *found : fault();
 }
 
 fault with_description(const fault& f, const std::string& description) {
@@ -398,27 +417,29 @@ bool inside_caller_memory(const pages& memory, const char* area) {
     });
 }
 
+// The address that upper_to_scratch gave back, as the trampoline hands it over.
+const char* as_pointer(std::uintptr_t address) {
+    return reinterpret_cast<const char*>(address); // NOLINT(performance-no-int-to-ptr)
+}
+
 fault upper_to_scratch_on(const pages& memory, std::string_view text, const where& w,
                           const std::string& description) {
-    static char* first_area = nullptr; // kept from the first call
+    static std::uintptr_t first_area = 0; // kept from the first call
     const placed source = place_source(memory, w, text);
     const std::string source_before(window(source, text.size()));
     const std::string scratch_before =
-        first_area != nullptr ? std::string(first_area, text_area_size) : std::string();
+        first_area != 0 ? std::string(as_pointer(first_area), text_area_size) : std::string();
     announce(progress_kind(routine::upper_to_scratch, w), description);
     const call_outcome outcome = call(routine::upper_to_scratch, source.start);
-    char* area = reinterpret_cast<char*>(outcome.result);
-    if (first_area != nullptr && area != first_area) {
-        char addresses[64];
-        std::snprintf(addresses, sizeof addresses, "%p, the first call %p",
-                      static_cast<void*>(area), static_cast<void*>(first_area));
-        return "gives back another area than on its first call (" + std::string(addresses) +
-               "): " + description;
+    if (first_area != 0 && outcome.result != first_area) {
+        return "gives back another area than on its first call (" + hex_address(outcome.result) +
+               ", the first call " + hex_address(first_area) + "): " + description;
     }
+    const char* area = as_pointer(outcome.result);
     if (area == nullptr || inside_caller_memory(memory, area)) {
         return "gives back an area that is not its own: " + description;
     }
-    first_area = area;
+    first_area = outcome.result;
     const std::string_view scratch_after(area, text_area_size);
     // Before the first call only the bytes of the result are known.
     const fault result =
@@ -470,97 +491,89 @@ static_assert(mixed_text.size() == text_area_size - 1);
 
 constexpr std::size_t longest = text_area_size - 1;
 
-// The empty text, every byte value alone, the texts that show each rule of the routines, and
-// texts that put every byte value at every position.
-std::vector<std::string> result_texts() {
-    std::vector<std::string> texts{""};
+struct planned_call {
+    std::string text;
+    where w;
+};
+
+// The calls that check one routine, cheapest and most telling first: the empty text, every byte
+// value alone, the texts that show each rule, every byte value at every position, every length
+// at every alignment; then the texts that end before an inaccessible page, and read-only ones.
+std::vector<planned_call> plan(routine r) {
+    std::vector<planned_call> calls{{"", {}}};
     for (int byte = 1; byte <= 255; ++byte) {
-        texts.emplace_back(1, static_cast<char>(byte));
+        calls.push_back({std::string(1, static_cast<char>(byte)), {}});
     }
-    for (const std::string_view text :
-         {"Ciao, mondo 123!"sv, "\x60\x61\x7A\x7B"sv, "CIAO, MONDO 123!"sv, "perch\xE8 s\xEC"sv,
-          "%s %i %n"sv, mixed_text}) {
-        texts.emplace_back(text);
-    }
+    const std::array rule_texts{"Ciao, mondo 123!"sv, "\x60\x61\x7A\x7B"sv, "CIAO, MONDO 123!"sv,
+                                "perch\xE8 s\xEC"sv,  "%s %i %n"sv,         mixed_text};
+    std::transform(rule_texts.begin(), rule_texts.end(), std::back_inserter(calls),
+                   [](std::string_view text) {
+                       return planned_call{std::string(text), {}};
+                   });
     for (int first = 0; first < 255; ++first) {
         std::string text;
         for (std::size_t position = 0; position < longest; ++position) {
             text += static_cast<char>(1 + (first + position) % 255);
         }
-        texts.push_back(text);
+        calls.push_back({text, {}});
     }
-    return texts;
-}
-
-fault check(routine r, const pages& memory) {
-    for (const std::string& text : result_texts()) {
-        if (fault f = call_on(r, memory, text)) {
-            return f;
-        }
-    }
-    // Every length at every alignment; copy_into pairs each source alignment with each
-    // destination alignment, two lengths for each pair, every length for each source alignment.
+    // copy_into pairs each source alignment with each destination alignment, two lengths for
+    // each pair; every length comes at every source alignment.
     for (std::size_t source_alignment = 0; source_alignment < 16; ++source_alignment) {
         for (std::size_t second = 0; second < 16; ++second) {
             for (std::size_t step = 0; step < 2; ++step) {
-                where w{.source_alignment = source_alignment};
-                if (r == routine::copy_into) {
-                    w.destination_alignment = second;
-                }
                 const std::size_t length = (source_alignment + second + 16 * step) % 32;
-                if (fault f = call_on(r, memory, mixed_text.substr(0, length), w)) {
-                    return f;
-                }
+                calls.push_back({std::string(mixed_text.substr(0, length)),
+                                 {.source_alignment = source_alignment,
+                                  .destination_alignment = r == routine::copy_into ? second : 0}});
             }
         }
     }
     if (r == routine::copy_into) {
-        if (fault f =
-                call_on(r, memory, "breve", {.older_text = "una stringa lunga, molto lunga"})) {
-            return f;
-        }
+        calls.push_back({"breve", {.older_text = "una stringa lunga, molto lunga"}});
     }
     if (r == routine::upper_to_scratch) {
         // Each length after a longer call: the tail of the longer copy must stay behind it.
         for (std::size_t length = 0; length < longest; ++length) {
-            for (const std::string_view text :
-                 {mixed_text, "Ciao, mondo 123! Ciao, mondo 12"sv.substr(0, length)}) {
-                if (fault f = call_on(r, memory, text)) {
-                    return f;
-                }
-            }
+            calls.push_back({std::string(mixed_text), {}});
+            calls.push_back(
+                {std::string("Ciao, mondo 123! Ciao, mondo 12"sv.substr(0, length)), {}});
         }
     }
     for (std::size_t length = 0; length <= longest; ++length) {
-        if (fault f = call_on(r, memory, mixed_text.substr(0, length),
-                              {.source = placement::before_guard})) {
-            return f;
-        }
+        calls.push_back(
+            {std::string(mixed_text.substr(0, length)), {.source = placement::before_guard}});
     }
     if (r == routine::copy_into) {
         for (std::size_t length = 0; length <= longest; ++length) {
-            if (fault f = call_on(r, memory, mixed_text.substr(0, length),
-                                  {.destination = placement::before_guard})) {
-                return f;
-            }
+            calls.push_back({std::string(mixed_text.substr(0, length)),
+                             {.destination = placement::before_guard}});
         }
     }
     // Read-only: a write of any byte faults, even one that writes back what was there.
     const std::string unchanged_by_case = upper_of(mixed_text);
     for (std::size_t length = 0; length <= longest; ++length) {
-        const std::string_view text = r == routine::upper_in_place
-                                          ? std::string_view(unchanged_by_case).substr(0, length)
-                                          : mixed_text.substr(0, length);
-        if (fault f = call_on(r, memory, text, {.source = placement::read_only_before_guard})) {
-            return f;
+        calls.push_back({r == routine::upper_in_place ? unchanged_by_case.substr(0, length)
+                                                      : std::string(mixed_text.substr(0, length)),
+                         {.source = placement::read_only_before_guard}});
+    }
+    return calls;
+}
+
+fault first_fault(routine r, const pages& memory) {
+    fault found;
+    for (const planned_call& planned : plan(r)) {
+        found = call_on(r, memory, planned.text, planned.w);
+        if (found) {
+            break;
         }
     }
-    return {};
+    return found;
 }
 
 // What the child process runs for one routine; its last line is its verdict.
 void check_in_this_process(std::string_view name) {
-    const auto found = std::find(routine_names.begin(), routine_names.end(), name);
+    const auto* const found = std::find(routine_names.begin(), routine_names.end(), name);
     if (found == routine_names.end()) {
         send_line("Fis not one of the four routines");
         return;
@@ -568,7 +581,7 @@ void check_in_this_process(std::string_view name) {
     const pages memory{map_pages_before_guard(1), map_pages_before_guard(1),
                        map_pages_before_guard(1)};
     const fault f =
-        check(all_routines[static_cast<std::size_t>(found - routine_names.begin())], memory);
+        first_fault(all_routines[static_cast<std::size_t>(found - routine_names.begin())], memory);
     send_line(f ? "FFAULT " + *f : "Fok");
 }
 
@@ -609,16 +622,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 1) {
-        std::fprintf(stderr, "usage: %s\nChecks the linked routines; one line for each.\n",
-                     argv[0]);
+        static_cast<void>(std::fprintf(
+            stderr, "usage: %s\nChecks the linked routines; one line for each.\n", argv[0]));
         return 2;
     }
     bool all_ok = true;
     for (const routine r : all_routines) {
         const std::string line =
             verdict(run_in_child(name_of(r), check_in_this_process, quiet_limit));
-        std::printf("%s %s\n", name_of(r).data(), line.c_str());
-        std::fflush(stdout);
+        static_cast<void>(std::printf("%s %s\n", name_of(r).data(), line.c_str()));
+        static_cast<void>(std::fflush(stdout));
         all_ok = all_ok && line == "ok";
     }
     return all_ok ? 0 : 1;

@@ -30,9 +30,9 @@ std::size_t page_size() {
 
 char* map_pages_before_guard(std::size_t count) {
     const std::size_t bytes = (count + 1) * page_size();
+    const int prot = PROT_READ | PROT_WRITE;
     // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes -1 for its file
-    void* mapping =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapping = mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         fail("mmap");
     }
@@ -64,7 +64,7 @@ void send_line(std::string_view line) {
 
 void prepare_child_process() {
     const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    static_cast<void>(setrlimit(RLIMIT_CORE, &no_core));
 }
 
 child_outcome run_in_child(std::string_view routine, void (*check)(std::string_view),
@@ -73,7 +73,8 @@ child_outcome run_in_child(std::string_view routine, void (*check)(std::string_v
     if (pipe(ends) != 0) {
         fail("pipe");
     }
-    std::fflush(nullptr); // else the child would write the parent's buffered output again
+    static_cast<void>(
+        std::fflush(nullptr)); // else the child would write the parent's buffered output again
     const pid_t child = fork();
     if (child < 0) {
         fail("fork");

@@ -8,15 +8,19 @@
 namespace {
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "%s failed: error %lu\n", what, GetLastError());
+    static_cast<void>(std::fprintf(stderr, "%s failed: error %lu\n", what, GetLastError()));
     std::exit(2);
 }
 
-// An exception that nothing handles ends the process with its code, without a debugger or a
-// dialogue box.
-LONG WINAPI end_with_exception_code(EXCEPTION_POINTERS* exception) {
-    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
+// A fault (an exception of error severity) ends the process with its code at once, before any
+// search for a handler: that search walks the stack, which an assembly routine without unwind
+// information, or the trampoline around it, leaves unreadable.
+LONG WINAPI end_on_fault(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    if ((code & 0xF0000000) == 0xC0000000) {
+        TerminateProcess(GetCurrentProcess(), code);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 std::wstring this_program() {
@@ -37,9 +41,11 @@ std::wstring this_program() {
 std::string describe_exit_code(DWORD code) {
     char text[48];
     if (code >= 0xC0000000) {
-        std::snprintf(text, sizeof text, "exception 0x%08lx", static_cast<unsigned long>(code));
+        static_cast<void>(std::snprintf(text, sizeof text, "exception 0x%08lx",
+                                        static_cast<unsigned long>(code)));
     } else {
-        std::snprintf(text, sizeof text, "exit status %lu", static_cast<unsigned long>(code));
+        static_cast<void>(
+            std::snprintf(text, sizeof text, "exit status %lu", static_cast<unsigned long>(code)));
     }
     return text;
 }
@@ -63,7 +69,7 @@ char* map_pages_before_guard(std::size_t count) {
     }
     char* first = static_cast<char*>(mapping);
     DWORD before = 0;
-    if (!VirtualProtect(first + count * page_size(), page_size(), PAGE_NOACCESS, &before)) {
+    if (VirtualProtect(first + count * page_size(), page_size(), PAGE_NOACCESS, &before) == FALSE) {
         fail("VirtualProtect");
     }
     return first;
@@ -71,7 +77,8 @@ char* map_pages_before_guard(std::size_t count) {
 
 void set_read_only(char* first_page, std::size_t bytes, bool read_only) {
     DWORD before = 0;
-    if (!VirtualProtect(first_page, bytes, read_only ? PAGE_READONLY : PAGE_READWRITE, &before)) {
+    if (VirtualProtect(first_page, bytes, read_only ? PAGE_READONLY : PAGE_READWRITE, &before) ==
+        FALSE) {
         fail("VirtualProtect");
     }
 }
@@ -83,8 +90,8 @@ void send_line(std::string_view line) {
     std::size_t sent = 0;
     while (sent < whole.size()) {
         DWORD written = 0;
-        if (!WriteFile(output, whole.data() + sent, static_cast<DWORD>(whole.size() - sent),
-                       &written, nullptr)) {
+        if (WriteFile(output, whole.data() + sent, static_cast<DWORD>(whole.size() - sent),
+                      &written, nullptr) == FALSE) {
             ExitProcess(2);
         }
         sent += written;
@@ -93,16 +100,16 @@ void send_line(std::string_view line) {
 
 void prepare_child_process() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(end_with_exception_code);
+    AddVectoredExceptionHandler(1, end_on_fault);
 }
 
-child_outcome run_in_child(std::string_view routine, void (*)(std::string_view),
+child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::string_view),
                            std::chrono::milliseconds quiet_limit) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE from_child = nullptr;
     HANDLE to_parent = nullptr;
-    if (!CreatePipe(&from_child, &to_parent, &inheritable, 0) ||
-        !SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0)) {
+    if (CreatePipe(&from_child, &to_parent, &inheritable, 0) == FALSE ||
+        SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0) == FALSE) {
         fail("CreatePipe");
     }
 
@@ -115,9 +122,9 @@ child_outcome run_in_child(std::string_view routine, void (*)(std::string_view),
     startup.hStdOutput = to_parent;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    std::fflush(nullptr);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &child)) {
+    static_cast<void>(std::fflush(nullptr));
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &child) == FALSE) {
         fail("CreateProcessW");
     }
     CloseHandle(child.hThread);
@@ -129,13 +136,13 @@ child_outcome run_in_child(std::string_view routine, void (*)(std::string_view),
     bool child_ended = false;
     for (;;) {
         DWORD available = 0;
-        if (!PeekNamedPipe(from_child, nullptr, 0, nullptr, &available, nullptr)) {
+        if (PeekNamedPipe(from_child, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
             break; // the child and every copy of its end are gone
         }
         if (available > 0) {
             char buffer[4096];
             DWORD got = 0;
-            if (!ReadFile(from_child, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+            if (ReadFile(from_child, buffer, sizeof buffer, &got, nullptr) == FALSE || got == 0) {
                 break;
             }
             pending.append(buffer, got);

@@ -201,6 +201,12 @@ constexpr char destination_marker = static_cast<char>(0xA5);
 // Bytes watched on either side of a text or an area, where the memory allows.
 constexpr std::size_t watched = 16;
 
+// The work page holds a region for sources and, well behind it, one for destinations; a text or
+// an area starts at the same offset into its region, plus its alignment.
+constexpr std::size_t region_size = 256;
+constexpr std::size_t offset_in_region = 64;
+constexpr std::size_t destination_region = 2048;
+
 struct pages {
     char* work;             // sources and destinations of the result checks, far apart
     char* source_page;      // a text at its end ends right before an inaccessible page
@@ -232,8 +238,8 @@ std::string_view window(const placed& area, std::size_t length) {
 placed place(char* work_region, char* page, placement at, std::size_t alignment, std::size_t length,
              char filler) {
     if (at == placement::work) {
-        std::fill(work_region, work_region + 256, filler);
-        return {work_region + 64 + alignment, watched, watched};
+        std::fill(work_region, work_region + region_size, filler);
+        return {work_region + offset_in_region + alignment, watched, watched};
     }
     set_read_only(page, page_size(), false);
     std::fill(page, page + page_size(), filler);
@@ -252,8 +258,8 @@ placed place_source(const pages& memory, const where& w, std::string_view text) 
 }
 
 placed place_destination(const pages& memory, const where& w, std::size_t length) {
-    placed destination = place(memory.work + 2048, memory.destination_page, w.destination,
-                               w.destination_alignment, length, destination_marker);
+    placed destination = place(memory.work + destination_region, memory.destination_page,
+                               w.destination, w.destination_alignment, length, destination_marker);
     std::copy(w.older_text.begin(), w.older_text.end(), destination.start);
     return destination;
 }

@@ -92,7 +92,7 @@ void prepare_line_source(std::FILE* source) {
 bool wait_for_line_source(std::FILE* source) {
     const int failure = errno;
     const bool nothing_yet = failure == EAGAIN || failure == EWOULDBLOCK;
-    if (!std::ferror(source) || !nothing_yet) {
+    if (std::ferror(source) == 0 || !nothing_yet) {
         return false;
     }
     std::clearerr(source);

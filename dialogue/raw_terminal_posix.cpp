@@ -1,5 +1,6 @@
 #include "raw_terminal_posix.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -201,12 +202,7 @@ void list_handled_signals() {
 }
 
 bool is_stopping(int signal_number) {
-    for (const int stopping : stopping_signals) {
-        if (signal_number == stopping) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(stopping_signals, signal_number) != stopping_signals.end();
 }
 
 // No SA_RESTART: an interrupted wait or mode change comes back to the main flow, which looks

@@ -245,7 +245,7 @@ std::string path_of(const std::string& command) {
     }
     std::istringstream folders(environment("PATH"));
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + command;
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + command;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -330,7 +330,9 @@ void ProgramOnTerminal::start(const launch& how) {
         input_ = open(how.input_path.c_str(), how.input_flags);
         ASSERT_GE(input_, 0) << how.input_path;
     } else if (how.input_non_blocking) {
-        input_ = open(ttyname(slave_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        char terminal_path[256];
+        ASSERT_EQ(ttyname_r(slave_, terminal_path, sizeof terminal_path), 0);
+        input_ = open(terminal_path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(input_, 0) << "the terminal opened anew";
     }
     std::vector<std::string> command = program_command();

@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::ValuesIn(key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Flags that would change or swallow key bytes, set before the run, and a seven-bit framing
-// with parity, which raw mode leaves as it is.
+// with parity, which raw mode leaves as it is (Linux's pseudo-terminals keep eight bits without
+// parity whatever is asked; the mode read back is what the run is compared with).
 void hostile_mode(termios& mode) {
     mode.c_iflag |= ISTRIP | IGNCR | INLCR | IXOFF | PARMRK | BRKINT;
     mode.c_lflag |= ECHONL | IEXTEN;

@@ -55,6 +55,7 @@ fi
 echo "This machine lacks these Debian packages, which the build needs:$reasons"
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
+    echo "Installing them with apt-get:"
 elif command -v sudo >/dev/null; then
     as_root=sudo
     echo "Installing them with apt-get, through sudo:"

@@ -80,14 +80,22 @@ bool make_raw() {
     return false;
 }
 
-// Called with SIGTTOU blocked, so that putting the mode back from the background goes through
-// instead of stopping the program.
+// SIGTTOU is held for the change, so that putting the mode back from the background goes
+// through instead of stopping the program. The handlers' masks hold it too, but not every
+// emulator applies them.
 bool put_back_found_mode() {
     if (state.raw_set == 0) {
         return true;
     }
     state.raw_set = 0;
-    return set_mode(state.found);
+    sigset_t tty_output;
+    sigset_t before;
+    sigemptyset(&tty_output);
+    sigaddset(&tty_output, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_output, &before);
+    const bool put_back = set_mode(state.found);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return put_back;
 }
 
 // After a continue: whatever mode the terminal has now, unless it is still our raw one, is the

@@ -482,7 +482,9 @@ exit_status ProgramOnTerminal::wait_for_exit() {
     if (shell_ > 0) {
         status = order_to_shell('e');
         if (WIFSTOPPED(status)) {
-            ADD_FAILURE() << "stopped by signal " << WSTOPSIG(status) << " instead of ending";
+            read_screen(50ms);
+            ADD_FAILURE() << "stopped by signal " << WSTOPSIG(status)
+                          << " instead of ending; screen: " << screen();
             kill(pid_, SIGKILL);
             status = order_to_shell('e');
         }

@@ -10,6 +10,10 @@ namespace {
 
 using namespace terminal_testing;
 
+// The program blocks the signals it handles while it changes the mode.
+const char* const qemu_blocked_fault =
+    "qemu-user crashes (SIGSEGV) when this signal comes from outside while it is blocked";
+
 const char* const wine_keeps_signal =
     "wine takes this signal for its own work: the Windows program never sees it";
 
@@ -19,7 +23,8 @@ struct ending_signal_case {
     // Wine turns SIGINT and SIGQUIT into a console control event, which ends the program with
     // an exit code of its own instead of by the signal.
     bool console_event_under_wine;
-    const char* wine_gap; // why wine cannot pass the case, if it cannot
+    const char* wine_gap;     // why wine cannot pass the case, if it cannot
+    const char* emulator_gap; // why the emulator cannot, if it cannot
 };
 
 void PrintTo(const ending_signal_case& c, std::ostream* out) {
@@ -28,29 +33,31 @@ void PrintTo(const ending_signal_case& c, std::ostream* out) {
 
 std::vector<ending_signal_case> ending_signal_cases() {
     std::vector<ending_signal_case> cases{
-        {"TERM", SIGTERM, false, nullptr},
-        {"HUP", SIGHUP, false, nullptr},
-        {"INT", SIGINT, true, nullptr},
-        {"QUIT", SIGQUIT, true, nullptr},
-        {"USR1", SIGUSR1, false, wine_keeps_signal},
-        {"USR2", SIGUSR2, false, wine_keeps_signal},
-        {"ALRM", SIGALRM, false, wine_keeps_signal},
-        {"VTALRM", SIGVTALRM, false, wine_keeps_signal},
-        {"PROF", SIGPROF, false, wine_keeps_signal},
-        {"XCPU", SIGXCPU, false, wine_keeps_signal},
-        {"XFSZ", SIGXFSZ, false, wine_keeps_signal},
-        {"PIPE", SIGPIPE, false, wine_keeps_signal},
-        {"SYS", SIGSYS, false, wine_keeps_signal},
-        {"ABRT", SIGABRT, false, wine_keeps_signal},
-        {"SEGV", SIGSEGV, false, wine_keeps_signal},
-        {"BUS", SIGBUS, false, wine_keeps_signal},
-        {"ILL", SIGILL, false, wine_keeps_signal},
-        {"FPE", SIGFPE, false, wine_keeps_signal},
-        {"TRAP", SIGTRAP, false, wine_keeps_signal},
+        {"TERM", SIGTERM, false, nullptr, nullptr},
+        {"HUP", SIGHUP, false, nullptr, nullptr},
+        {"INT", SIGINT, true, nullptr, nullptr},
+        {"QUIT", SIGQUIT, true, nullptr, nullptr},
+        {"USR1", SIGUSR1, false, wine_keeps_signal, nullptr},
+        {"USR2", SIGUSR2, false, wine_keeps_signal, nullptr},
+        {"ALRM", SIGALRM, false, wine_keeps_signal, nullptr},
+        {"VTALRM", SIGVTALRM, false, wine_keeps_signal, nullptr},
+        {"PROF", SIGPROF, false, wine_keeps_signal, nullptr},
+        {"XCPU", SIGXCPU, false, wine_keeps_signal, nullptr},
+        {"XFSZ", SIGXFSZ, false, wine_keeps_signal, nullptr},
+        {"PIPE", SIGPIPE, false, wine_keeps_signal, nullptr},
+        {"SYS", SIGSYS, false, wine_keeps_signal, nullptr},
+        {"ABRT", SIGABRT, false, wine_keeps_signal, nullptr},
+        {"SEGV", SIGSEGV, false, wine_keeps_signal, nullptr},
+        {"BUS", SIGBUS, false, wine_keeps_signal, nullptr},
+        {"ILL", SIGILL, false, wine_keeps_signal, qemu_blocked_fault},
+        {"FPE", SIGFPE, false, wine_keeps_signal, qemu_blocked_fault},
+        {"TRAP", SIGTRAP, false, wine_keeps_signal, nullptr},
     };
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-    cases.push_back({"RTMIN", SIGRTMIN, false, wine_keeps_signal});
-    cases.push_back({"RTMAX", SIGRTMAX, false, wine_keeps_signal});
+    cases.push_back(
+        {"RTMIN", SIGRTMIN, false, wine_keeps_signal,
+         "qemu-user hands the host's first real-time signal to no program: it ends by it at once"});
+    cases.push_back({"RTMAX", SIGRTMAX, false, wine_keeps_signal, nullptr});
 #endif
     return cases;
 }
@@ -62,6 +69,9 @@ TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
     const ending_signal_case& ending = GetParam();
     if (ending.wine_gap != nullptr) {
         SKIP_UNDER_WINE(ending.wine_gap);
+    }
+    if (ending.emulator_gap != nullptr) {
+        SKIP_UNDER_EMULATOR(ending.emulator_gap);
     }
     start();
     type_line_and_reach_the_wait("ciao");

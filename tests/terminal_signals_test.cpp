@@ -15,14 +15,14 @@ const char* const qemu_blocked_fault =
     "qemu-user crashes (SIGSEGV) when this signal comes from outside while it is blocked";
 
 const char* const wine_keeps_signal =
-    "wine takes this signal for its own work: the Windows program never sees it";
+    "wine takes this signal for its own work, and the program goes on waiting";
 
 struct ending_signal_case {
     const char* name;
     int signal;
-    // Wine turns SIGINT and SIGQUIT into a console control event, which ends the program with
-    // an exit code of its own instead of by the signal.
-    bool console_event_under_wine;
+    // Wine turns SIGINT and SIGQUIT into a console control event, and SIGABRT, SIGFPE and
+    // SIGTRAP into an exception: either ends the program with an exit code, not by the signal.
+    bool exit_code_under_wine;
     const char* wine_gap;     // why wine cannot pass the case, if it cannot
     const char* emulator_gap; // why the emulator cannot, if it cannot
 };
@@ -38,26 +38,26 @@ std::vector<ending_signal_case> ending_signal_cases() {
         {"INT", SIGINT, true, nullptr, nullptr},
         {"QUIT", SIGQUIT, true, nullptr, nullptr},
         {"USR1", SIGUSR1, false, wine_keeps_signal, nullptr},
-        {"USR2", SIGUSR2, false, wine_keeps_signal, nullptr},
-        {"ALRM", SIGALRM, false, wine_keeps_signal, nullptr},
-        {"VTALRM", SIGVTALRM, false, wine_keeps_signal, nullptr},
-        {"PROF", SIGPROF, false, wine_keeps_signal, nullptr},
-        {"XCPU", SIGXCPU, false, wine_keeps_signal, nullptr},
-        {"XFSZ", SIGXFSZ, false, wine_keeps_signal, nullptr},
+        {"USR2", SIGUSR2, false, nullptr, nullptr},
+        {"ALRM", SIGALRM, false, nullptr, nullptr},
+        {"VTALRM", SIGVTALRM, false, nullptr, nullptr},
+        {"PROF", SIGPROF, false, nullptr, nullptr},
+        {"XCPU", SIGXCPU, false, nullptr, nullptr},
+        {"XFSZ", SIGXFSZ, false, nullptr, nullptr},
         {"PIPE", SIGPIPE, false, wine_keeps_signal, nullptr},
-        {"SYS", SIGSYS, false, wine_keeps_signal, nullptr},
-        {"ABRT", SIGABRT, false, wine_keeps_signal, nullptr},
+        {"SYS", SIGSYS, false, nullptr, nullptr},
+        {"ABRT", SIGABRT, true, nullptr, nullptr},
         {"SEGV", SIGSEGV, false, wine_keeps_signal, nullptr},
         {"BUS", SIGBUS, false, wine_keeps_signal, nullptr},
         {"ILL", SIGILL, false, wine_keeps_signal, qemu_blocked_fault},
-        {"FPE", SIGFPE, false, wine_keeps_signal, qemu_blocked_fault},
-        {"TRAP", SIGTRAP, false, wine_keeps_signal, nullptr},
+        {"FPE", SIGFPE, true, nullptr, qemu_blocked_fault},
+        {"TRAP", SIGTRAP, true, nullptr, nullptr},
     };
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     cases.push_back(
-        {"RTMIN", SIGRTMIN, false, wine_keeps_signal,
+        {"RTMIN", SIGRTMIN, false, nullptr,
          "qemu-user hands the host's first real-time signal to no program: it ends by it at once"});
-    cases.push_back({"RTMAX", SIGRTMAX, false, wine_keeps_signal, nullptr});
+    cases.push_back({"RTMAX", SIGRTMAX, false, nullptr, nullptr});
 #endif
     return cases;
 }
@@ -78,7 +78,7 @@ TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
     kill(pid_, ending.signal);
     const exit_status status = wait_for_exit();
 
-    if (under_wine() && ending.console_event_under_wine) {
+    if (under_wine() && ending.exit_code_under_wine) {
         EXPECT_TRUE(status.exited);
     } else {
         EXPECT_FALSE(status.exited) << "exit status " << status.code;
@@ -105,7 +105,7 @@ TEST_F(ProgramOnTerminal, SignalIgnoredAtTheStartStaysIgnored) {
 }
 
 const char* const wine_job_control =
-    "wine's console keeps the terminal's mode its own way through a stop and continue";
+    "wine leaves its console's raw mode on the terminal when the program is stopped";
 
 // The mode a shell has when it continues the job, changed (as by stty) while the job was
 // stopped: the program must put back this one, not the one it found first.
@@ -188,7 +188,8 @@ class TerminatedInTheBackground : public ProgramOnTerminal,
 
 // Putting the mode back from the background must not stop the program instead of ending it.
 TEST_P(TerminatedInTheBackground, EndsWithTheModePutBack) {
-    SKIP_UNDER_WINE(wine_job_control);
+    SKIP_UNDER_WINE("the terminal's mode in job control is wine's own, and it puts it back from "
+                    "the background only at times");
     start_as_job();
     type_line_and_reach_the_wait("ciao");
     if (GetParam().stopped_first) {

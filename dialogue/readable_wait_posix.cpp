@@ -12,8 +12,7 @@
 
 // select() serves where poll() cannot: macOS's poll() rejects terminal devices outright.
 readiness wait_until_readable(int descriptor, std::chrono::milliseconds timeout) {
-    // An fd_set holds only descriptors below FD_SETSIZE: one beyond it is a failed wait, not a
-    // write past the set.
+    // From FD_SETSIZE on, FD_SET would write past the set: fail instead (the key read gives -1).
     if (descriptor < 0 || descriptor >= FD_SETSIZE) {
         return readiness::failed;
     }

@@ -98,28 +98,6 @@ bool put_back_found_mode() {
     return put_back;
 }
 
-// After a continue: whatever mode the terminal has now, unless it is still our raw one, is the
-// mode to put back at the end, as its owner may have changed it while the program was stopped.
-void take_terminal_again() {
-    termios current{};
-    if (tcgetattr(state.terminal, &current) != 0) {
-        return;
-    }
-    const bool still_ours = state.raw_set != 0 && same_mode(current, state.raw_in_effect);
-    if (!in_foreground()) {
-        // The shell holds the terminal and its mode; raw mode waits for the next continue.
-        state.raw_set = still_ours ? 1 : 0;
-        return;
-    }
-    if (!still_ours) {
-        state.found = current;
-        state.raw_set = 0;
-    }
-    if (!make_raw()) {
-        state.lost = 1;
-    }
-}
-
 // The catchable signals whose default action ends the program.
 constexpr std::array fixed_ending_signals{
     SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
@@ -162,6 +140,62 @@ void take_default_action(int signal_number) {
     sigaction(signal_number, &by_default, nullptr);
 }
 
+bool handles(int signal_number) {
+    for (std::size_t index = 0; index < handled.count; ++index) {
+        if (handled.actions[index].signal_number == signal_number) {
+            return handled.actions[index].replaced;
+        }
+    }
+    return false;
+}
+
+// Stops the program by the signal's default action, until it is continued.
+void stop_by(int signal_number) {
+    take_default_action(signal_number);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    static_cast<void>(raise(signal_number));
+    sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    sigaction(signal_number, &stopping_action, nullptr);
+}
+
+// Sets raw mode once the program holds the terminal. Whatever mode the terminal has then, unless
+// it is still our raw one, is the mode to put back at the end, as its owner may have changed it
+// while the program was stopped.
+void take_terminal_again() {
+    termios current{};
+    if (tcgetattr(state.terminal, &current) != 0) {
+        state.lost = 1;
+        return;
+    }
+    const bool still_ours = state.raw_set != 0 && same_mode(current, state.raw_in_effect);
+    // Continued in the background, the program stops until it is brought back, as its mode
+    // change would stop it: `fg` continues only a stopped job, so a running one would never
+    // hear of it and would wait on in the shell's mode.
+    if (!still_ours && !in_foreground() && handles(SIGTTOU)) {
+        stop_by(SIGTTOU);
+        if (tcgetattr(state.terminal, &current) != 0) {
+            state.lost = 1;
+            return;
+        }
+    }
+    if (!in_foreground()) {
+        // Still in the background (its group orphaned, so not stopped): raw mode waits for the
+        // next continue, and reading meanwhile fails rather than take the shell's keys.
+        state.raw_set = still_ours ? 1 : 0;
+        return;
+    }
+    if (!still_ours) {
+        state.found = current;
+        state.raw_set = 0;
+    }
+    if (!make_raw()) {
+        state.lost = 1;
+    }
+}
+
 extern "C" void put_back_mode_and_end(int signal_number) {
     static_cast<void>(put_back_found_mode());
     // Held until this handler returns, the signal then ends the program by its default action.
@@ -172,15 +206,7 @@ extern "C" void put_back_mode_and_end(int signal_number) {
 extern "C" void put_back_mode_and_stop(int signal_number) {
     const int saved_errno = errno;
     static_cast<void>(put_back_found_mode());
-    // Stops here, by the default action, until continued.
-    take_default_action(signal_number);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    static_cast<void>(raise(signal_number));
-    sigprocmask(SIG_BLOCK, &just_this, nullptr);
-    sigaction(signal_number, &stopping_action, nullptr);
+    stop_by(signal_number);
     // An orphaned process group is not stopped, and gets no SIGCONT to take the terminal again.
     take_terminal_again();
     errno = saved_errno;
@@ -262,8 +288,8 @@ bool enter_raw_mode(int terminal) {
     sigset_t before;
     block_handled_signals(before);
     // A continue in between may have set it already.
-    if (state.raw_set == 0 && in_foreground() && !make_raw()) {
-        state.lost = 1;
+    if (state.raw_set == 0) {
+        take_terminal_again();
     }
     const bool taken = state.lost == 0;
     sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -4,8 +4,8 @@
 // the program ends. One terminal at a time: its state is shared with signal handlers.
 
 // Reads the terminal's mode, then sets raw mode once the program holds the terminal (a program
-// waiting in the background gets it when continued in the foreground). False when the mode
-// cannot be read, or raw mode did not take; the mode found is back in place then.
+// in the background stops until it is brought to the foreground). False when the mode cannot
+// be read, or raw mode did not take; the mode found is back in place then.
 bool enter_raw_mode(int terminal);
 
 // Raw mode could not be set again after the program was stopped and continued.

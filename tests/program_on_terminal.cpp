@@ -107,6 +107,17 @@ struct shell_order {
     setpgid(program, program);
     tcsetpgrp(terminal, program);
     static_cast<void>(write(replies, &program, sizeof program));
+    // As a shell's job table has it: fg and bg continue a job only when it is stopped.
+    bool job_stopped = false;
+    const auto continue_if_stopped = [&] {
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG | WUNTRACED) == program) {
+            job_stopped = WIFSTOPPED(status);
+        }
+        const int sent = job_stopped ? kill(-program, SIGCONT) : 0;
+        job_stopped = false;
+        return sent;
+    };
     shell_order order;
     while (read(orders, &order, sizeof order) == static_cast<ssize_t>(sizeof order)) {
         int reply = 0;
@@ -114,7 +125,8 @@ struct shell_order {
         switch (order.what) {
         case 's': // wait until the job stops
             waitpid(program, &status, WUNTRACED);
-            reply = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+            job_stopped = WIFSTOPPED(status);
+            reply = job_stopped ? WSTOPSIG(status) : 0;
             break;
         case 't':
             reply = tcsetpgrp(terminal, getpgrp());
@@ -123,13 +135,17 @@ struct shell_order {
             reply = tcsetattr(terminal, TCSANOW, &order.mode);
             break;
         case 'f':
-            reply = tcsetpgrp(terminal, program) == 0 ? kill(-program, SIGCONT) : -1;
+            reply = tcsetpgrp(terminal, program) == 0 ? continue_if_stopped() : -1;
             break;
         case 'b':
-            reply = kill(-program, SIGCONT);
+            reply = continue_if_stopped();
+            break;
+        case 'k': // kill: a stopped job is continued too, so that the signal reaches it
+            reply = kill(-program, SIGTERM) == 0 ? continue_if_stopped() : -1;
             break;
         case 'e': // wait until the job ends, or stops instead
             waitpid(program, &status, WUNTRACED);
+            job_stopped = WIFSTOPPED(status);
             reply = status;
             break;
         default:
@@ -400,6 +416,10 @@ void ProgramOnTerminal::take_terminal_back() {
 
 void ProgramOnTerminal::set_mode_as_shell(const termios& mode) {
     EXPECT_EQ(order_to_shell('m', mode), 0);
+}
+
+void ProgramOnTerminal::terminate_job() {
+    EXPECT_EQ(order_to_shell('k'), 0);
 }
 
 void ProgramOnTerminal::continue_job(bool in_foreground) {

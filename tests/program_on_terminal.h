@@ -91,8 +91,12 @@ class ProgramOnTerminal : public testing::Test {
     // The shell sets the terminal's mode, as it puts its own back once a job has stopped.
     void set_mode_as_shell(const termios& mode);
 
-    // The shell continues the job, giving it the terminal first (fg) or not (bg).
+    // The shell continues the job, giving it the terminal first (fg) or not (bg); as a shell,
+    // it sends SIGCONT only to a job that is stopped.
     void continue_job(bool in_foreground);
+
+    // The shell's `kill`: SIGTERM to the job, and SIGCONT after it to a stopped one.
+    void terminate_job();
 
     // A file holding `contents`, removed when the test ends.
     std::string file_holding(const std::string& contents);

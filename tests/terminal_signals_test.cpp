@@ -152,9 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopDuringTheWait,
                                          stop_case{"TTOU", SIGTTOU}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Continued in the background, the program leaves the shell's mode alone; a key typed then is
-// the shell's, and reading it stops the program until it is brought back to the foreground.
-TEST_F(ProgramOnTerminal, ReadingInTheBackgroundStopsItUntilBroughtBack) {
+// Continued in the background, the program stops again, with the shell's mode left alone, as a
+// full-screen program does: `fg` continues only a stopped job, and a job waiting on in the
+// background would never learn that it had the terminal again.
+TEST_F(ProgramOnTerminal, ContinuedInTheBackgroundItStopsUntilBroughtBack) {
     SKIP_UNDER_WINE(wine_job_control);
     start_as_job();
     type_line_and_reach_the_wait("ciao");
@@ -162,21 +163,23 @@ TEST_F(ProgramOnTerminal, ReadingInTheBackgroundStopsItUntilBroughtBack) {
     ASSERT_EQ(wait_until_job_stops(), SIGTSTP);
     take_terminal_back();
     continue_job(false);
-    type("x\r");
-    EXPECT_EQ(wait_until_job_stops(), SIGTTIN);
+    EXPECT_EQ(wait_until_job_stops(), SIGTTOU);
     expect_mode_as_before();
 
     continue_job(true);
+    wait_for_raw_mode();
+    type("a");
     const exit_status status = wait_for_exit();
 
     EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-    EXPECT_EQ(status.code, 'x');
+    EXPECT_EQ(status.code, 97);
     expect_mode_as_before();
 }
 
 struct background_case {
     const char* name;
-    bool stopped_first; // else the shell takes the terminal while the program waits raw
+    bool stopped_first; // stopped, then continued in the background, where it stops again;
+                        // else the shell takes the terminal while the program waits raw
 };
 
 void PrintTo(const background_case& c, std::ostream* out) {
@@ -197,10 +200,11 @@ TEST_P(TerminatedInTheBackground, EndsWithTheModePutBack) {
         ASSERT_EQ(wait_until_job_stops(), SIGTSTP);
         take_terminal_back();
         continue_job(false);
+        ASSERT_EQ(wait_until_job_stops(), SIGTTOU);
     } else {
         take_terminal_back();
     }
-    kill(pid_, SIGTERM);
+    terminate_job();
     const exit_status status = wait_for_exit();
 
     EXPECT_FALSE(status.exited) << "exit status " << status.code;

@@ -104,14 +104,7 @@ const input_case input_cases[] = {
     {"zero_byte_ends_the_text", "ab\0cd\n"s, nullptr, O_RDONLY, "ab", "AB"},
     {"crlf_line", "ciao\r\n", nullptr, O_RDONLY, "ciao", "CIAO"},
     // The byte that ends a file in the Windows C runtime's text mode is a byte like any other.
-    {"control_z_is_a_byte",
-     "ab\x1A"
-     "cd\n",
-     nullptr, O_RDONLY,
-     "ab\x1A"
-     "cd",
-     "AB\x1A"
-     "CD"},
+    {"control_z_is_a_byte", "ab\032cd\n", nullptr, O_RDONLY, "ab\032cd", "AB\032CD"},
 };
 
 class StandardInputNotTheTerminal : public ProgramOnTerminal,

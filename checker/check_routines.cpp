@@ -166,7 +166,10 @@ std::string hex_byte(char byte) {
 std::string hex(std::string_view bytes) {
     std::string text;
     for (const char byte : bytes) {
-        text += (text.empty() ? "" : " ") + two_digits(byte);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += two_digits(byte);
     }
     return text;
 }
@@ -369,7 +372,10 @@ std::string expected_after(std::string_view before_call, std::size_t before,
 // ---- One call of each routine --------------------------------------------------------------
 
 void announce(char kind, const std::string& description) {
-    send_line("P" + std::string(1, kind) + description);
+    std::string line = "P";
+    line += kind;
+    line += description;
+    send_line(line);
 }
 
 fault first_of(std::initializer_list<fault> faults) {

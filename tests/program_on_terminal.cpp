@@ -346,7 +346,7 @@ void ProgramOnTerminal::start(const launch& how) {
         input_ = open(how.input_path.c_str(), how.input_flags);
         ASSERT_GE(input_, 0) << how.input_path;
     } else if (how.input_non_blocking) {
-        char terminal_path[256];
+        char terminal_path[256]{};
         ASSERT_EQ(ttyname_r(slave_, terminal_path, sizeof terminal_path), 0);
         input_ = open(terminal_path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(input_, 0) << "the terminal opened anew";

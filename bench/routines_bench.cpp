@@ -41,25 +41,18 @@ template <typename Job> void measure(benchmark::State& state, Job job) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void count_length_bench(benchmark::State& state) {
-    measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(count_length(text)); });
-}
-
-void cpp_count_length_bench(benchmark::State& state) {
-    measure(state,
-            [](char*, const char* text) { benchmark::DoNotOptimize(cpp_count_length(text)); });
+// Each routine's benchmark takes the routine as a template argument, so that the chosen version
+// and the C++ one are called alike and directly.
+template <std::int32_t (*count)(const char*)> void count_length_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(count(text)); });
 }
 
 void strlen_bench(benchmark::State& state) {
     measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(std::strlen(text)); });
 }
 
-void copy_into_bench(benchmark::State& state) {
-    measure(state, [](char* destination, const char* text) { copy_into(destination, text); });
-}
-
-void cpp_copy_into_bench(benchmark::State& state) {
-    measure(state, [](char* destination, const char* text) { cpp_copy_into(destination, text); });
+template <void (*copy)(char*, const char*)> void copy_into_bench(benchmark::State& state) {
+    measure(state, [](char* destination, const char* text) { copy(destination, text); });
 }
 
 // strcpy is unbounded, as copy_into is by design: the comparison is the point.
@@ -69,14 +62,8 @@ void strcpy_bench(benchmark::State& state) {
     });
 }
 
-void upper_to_scratch_bench(benchmark::State& state) {
-    measure(state,
-            [](char*, const char* text) { benchmark::DoNotOptimize(upper_to_scratch(text)); });
-}
-
-void cpp_upper_to_scratch_bench(benchmark::State& state) {
-    measure(state,
-            [](char*, const char* text) { benchmark::DoNotOptimize(cpp_upper_to_scratch(text)); });
+template <char* (*upper)(const char*)> void upper_to_scratch_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { benchmark::DoNotOptimize(upper(text)); });
 }
 
 // What a caller would write with the C library: a copy through toupper.
@@ -93,12 +80,8 @@ void toupper_copy_bench(benchmark::State& state) {
 
 // The text turns uppercase on the first call and stays so: from then on the loop reads every
 // byte and writes none, as it does for an uppercase text.
-void upper_in_place_bench(benchmark::State& state) {
-    measure(state, [](char*, const char* text) { upper_in_place(const_cast<char*>(text)); });
-}
-
-void cpp_upper_in_place_bench(benchmark::State& state) {
-    measure(state, [](char*, const char* text) { cpp_upper_in_place(const_cast<char*>(text)); });
+template <void (*upper)(char*)> void upper_in_place_bench(benchmark::State& state) {
+    measure(state, [](char*, const char* text) { upper(const_cast<char*>(text)); });
 }
 
 void toupper_in_place_bench(benchmark::State& state) {
@@ -114,15 +97,15 @@ void toupper_in_place_bench(benchmark::State& state) {
 } // namespace
 
 #define AT_DIALOGUE_LENGTHS Arg(0)->Arg(1)->Arg(16)->Arg(31)
-BENCHMARK(count_length_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(cpp_count_length_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(count_length_bench, count_length)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(count_length_bench, cpp_count_length)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strlen_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(copy_into_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(cpp_copy_into_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(copy_into_bench, copy_into)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(copy_into_bench, cpp_copy_into)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strcpy_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(upper_to_scratch_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(cpp_upper_to_scratch_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_to_scratch_bench, upper_to_scratch)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_to_scratch_bench, cpp_upper_to_scratch)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_copy_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(upper_in_place_bench)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(cpp_upper_in_place_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_in_place_bench, upper_in_place)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_in_place_bench, cpp_upper_in_place)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_in_place_bench)->AT_DIALOGUE_LENGTHS;

@@ -31,6 +31,14 @@ constexpr auto patience = 10s;
 constexpr unsigned short terminal_rows = 24;
 constexpr unsigned short terminal_columns = 80;
 
+// The last step between fork and exec: a program that crashes leaves no core file behind.
+[[noreturn]] void exec_without_core(char* const* arguments) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execv(arguments[0], arguments);
+    _exit(127);
+}
+
 // Child-side setup between fork and exec: only async-signal-safe calls. The program keeps no
 // descriptor of the test's: a master side left open in it would hide a hang-up.
 void become_program_on(char* const* arguments, int master, int terminal, int input,
@@ -58,10 +66,7 @@ void become_program_on(char* const* arguments, int master, int terminal, int inp
     if (hangup_ignored) {
         static_cast<void>(signal(SIGHUP, SIG_IGN));
     }
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    execv(arguments[0], arguments);
-    _exit(127);
+    exec_without_core(arguments);
 }
 
 // The program's side of the terminal, set up between fork and exec.
@@ -70,10 +75,7 @@ void take_terminal_as_program(char* const* arguments, int terminal) {
         dup2(terminal, standard);
     }
     close(terminal);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    execv(arguments[0], arguments);
-    _exit(127);
+    exec_without_core(arguments);
 }
 
 struct shell_order {

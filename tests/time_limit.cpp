@@ -1,11 +1,10 @@
 // A time limit on each unit test, so that a routine under test that never returns fails its own
 // test within seconds, and says which, instead of holding the whole run until ctest's limit.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>

@@ -1,12 +1,19 @@
 #!/bin/sh
 # Makes sure this machine has what the README's commands need: `setup.sh run [files]` for the
-# program (and NASM when a file is .asm), `setup.sh test` for the tests as well. On Debian and
+# program (and NASM when a file is .asm), `setup.sh test` for the tests as well, `setup.sh target
+# NAME PACKAGES...` for the tests on another target, with its cross compiler and emulator. On Debian and
 # Ubuntu it installs what is missing with apt-get, through sudo when not root, after saying which
 # packages and why; elsewhere it says what to install and stops. It prints nothing when nothing
 # is missing.
 set -eu
 purpose=$1
 shift
+if [ "$purpose" = target ]; then
+    target_name=$1
+    shift
+    target_packages=$*
+    set --
+fi
 
 missing_commands=""
 missing_packages=""
@@ -31,7 +38,13 @@ done
 on_debian=false
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null && on_debian=true
 
-if [ "$purpose" = test ] && $on_debian; then
+if [ "$purpose" = target ] && $on_debian; then
+    for package in $target_packages; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            lacks "$package" "for the target $target_name: its cross compiler, emulator or GoogleTest's sources"
+    done
+fi
+if { [ "$purpose" = test ] || [ "$purpose" = target ]; } && $on_debian; then
     for package in libgtest-dev libgmock-dev; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             lacks "$package" "GoogleTest, which the tests are written with"

@@ -1,0 +1,42 @@
+#!/bin/sh
+# `./test.sh --target NAME [asm | files...]`: builds the program, its unit tests and
+# check_routines for the target named, on the routines asked for, and runs them there (under wine
+# or qemu-user where the target needs it); then runs the terminal tests, built for this machine,
+# against the target's program.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+. scripts/targets.sh
+parse_target_and_routines "$@"
+shift $#
+scripts/setup.sh target "$target" $target_packages
+
+jobs=$(nproc 2>/dev/null || echo 2)
+run_tests() { # build folder, then ctest's own arguments
+    folder=$1
+    shift
+    ctest --test-dir "$folder" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@"
+}
+
+build=build/$target_preset$routines_label
+cmake --preset "$target_preset" -B "$build" -DROUTINES="$routines"
+cmake --build "$build"
+run_tests "$build"
+
+[ "$target" = native ] && exit 0
+# The terminal tests run here, on a pseudo-terminal, against the program built above.
+program=$root/$build/dialogue/try_string_routines
+case $target_triplet in
+*-mingw32)
+    against="-DWINDOWS_PROGRAM=$program.exe -DEMULATED_PROGRAMS="
+    only='^wine\.'
+    ;;
+*)
+    against="-DWINDOWS_PROGRAM= -DEMULATED_PROGRAMS=$target$routines_label:$target_triplet:$program"
+    only='^emulated\.'
+    ;;
+esac
+# shellcheck disable=SC2086 # two -D words
+cmake --preset terminal $against >/dev/null
+cmake --build build/terminal --target terminal_tests
+run_tests build/terminal -R "$only"

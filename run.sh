@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the program quietly, then hands the terminal to it: the exit status is the key's code.
 # `./run.sh mine.S other.c` builds it on your own routines instead, the project's C++ ones
-# filling in any that your files leave out.
+# filling in any that your files leave out; `./run.sh --target NAME ...` builds it for another
+# target and runs it there, under wine or qemu-user (`./run.sh --target list`).
 set -eu
 . "$(dirname "$0")/scripts/build-on-routines.sh"
 build_quietly try_string_routines
-exec build/release/dialogue/try_string_routines
+# shellcheck disable=SC2046 # the runner and the program, as words
+exec $(built_program dialogue try_string_routines)

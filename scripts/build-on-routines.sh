@@ -1,34 +1,36 @@
-# Sourced by run.sh and check.sh: sets root to the project's folder and routines to the value of
-# ROUTINES that the arguments ask for (cpp with none, asm for `asm`, else the files, absolute),
-# then build_quietly builds the release preset on them.
+# Sourced by run.sh, check.sh and bench.sh: reads `[--target NAME] [asm | cpp | files...]` (see
+# scripts/targets.sh), sets root to the project's folder, and the folder that build_quietly
+# builds in: build/release for this machine (or build/$bench_kind for bench.sh), else
+# build/<preset>-run, a release build for the target.
 root=$(cd "$(dirname "$0")" && pwd)
-routines=cpp
-if [ $# -gt 0 ]; then
-    routines=""
-    for file in "$@"; do
-        if [ "$file" = asm ] || [ "$file" = cpp ]; then
-            path=$file
-        elif [ -f "$file" ]; then
-            path=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
-        else
-            echo "$(basename "$0"): $file is not a file" >&2
-            exit 1
-        fi
-        case $path in
-        *\;*) echo "$(basename "$0"): $file: a path with ';' cannot be passed to CMake" >&2; exit 1 ;;
-        esac
-        routines=${routines:+$routines;}$path
-    done
-fi
 cd "$root"
+. scripts/targets.sh
+parse_target_and_routines "$@"
+[ "${1:-}" = --target ] && shift 2
+if [ "$target" = native ]; then
+    build_folder=build/release
+    configure_options="--preset release"
+else
+    build_folder=build/$target_preset-run
+    configure_options="--preset $target_preset -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+    scripts/setup.sh target "$target" $target_packages
+fi
 scripts/setup.sh run "$@"
 
-# Builds the given targets of the release preset, showing the build's output only if it fails.
+# The program built for the target, and what runs it there (wine, qemu-user or nothing).
+built_program() { # folder below the build, program's name
+    program=$build_folder/$1/$2
+    [ -f "$program.exe" ] && program=$program.exe
+    echo "$(target_runner) $program"
+}
+
+# Builds the given targets on the chosen routines, showing the build's output only if it fails.
 build_quietly() {
     mkdir -p build
     log=build/$(basename "$0" .sh)-build.log
-    if ! { cmake --preset release -DROUTINES="$routines" &&
-        cmake --build --preset release --target "$@"; } >"$log" 2>&1; then
+    # shellcheck disable=SC2086 # the preset and its options, one word each
+    if ! { cmake $configure_options -B "$build_folder" -DROUTINES="$routines" &&
+        cmake --build "$build_folder" --target "$@"; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "$(basename "$0"): the build failed; its output is above and in $log" >&2
         exit 1

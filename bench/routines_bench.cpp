@@ -8,12 +8,16 @@
 #include <cstring>
 
 // The project's C++ routines under names of their own, built into this program beside the chosen
-// ones, which may be the same.
+// ones, which may be the same; and the same code once more at another address.
 extern "C" {
 std::int32_t cpp_count_length(const char* text);
 void cpp_copy_into(char* destination, const char* source);
 char* cpp_upper_to_scratch(const char* source);
 void cpp_upper_in_place(char* text);
+std::int32_t again_count_length(const char* text);
+void again_copy_into(char* destination, const char* source);
+char* again_upper_to_scratch(const char* source);
+void again_upper_in_place(char* text);
 }
 
 namespace {
@@ -99,13 +103,17 @@ void toupper_in_place_bench(benchmark::State& state) {
 #define AT_DIALOGUE_LENGTHS Arg(0)->Arg(1)->Arg(16)->Arg(31)
 BENCHMARK_TEMPLATE(count_length_bench, count_length)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(count_length_bench, cpp_count_length)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(count_length_bench, again_count_length)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strlen_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(copy_into_bench, copy_into)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(copy_into_bench, cpp_copy_into)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(copy_into_bench, again_copy_into)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(strcpy_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_to_scratch_bench, upper_to_scratch)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_to_scratch_bench, cpp_upper_to_scratch)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_to_scratch_bench, again_upper_to_scratch)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_copy_bench)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_in_place_bench, upper_in_place)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_in_place_bench, cpp_upper_in_place)->AT_DIALOGUE_LENGTHS;
+BENCHMARK_TEMPLATE(upper_in_place_bench, again_upper_in_place)->AT_DIALOGUE_LENGTHS;
 BENCHMARK(toupper_in_place_bench)->AT_DIALOGUE_LENGTHS;

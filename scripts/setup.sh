@@ -44,6 +44,10 @@ if [ "$purpose" = target ] && $on_debian; then
             lacks "$package" "for the target $target_name: its cross compiler, emulator or GoogleTest's sources"
     done
 fi
+if [ "$purpose" = bench ] && $on_debian; then
+    dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' ||
+        lacks libbenchmark-dev "Google Benchmark, which times the routines"
+fi
 if { [ "$purpose" = test ] || [ "$purpose" = target ]; } && $on_debian; then
     for package in libgtest-dev libgmock-dev; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Times your routines beside the project's C++ versions, on this machine, in some seconds:
+# `./bench.sh mine.S other.c` (`./bench.sh asm` the project's assembly; no file, the C++ routines
+# against themselves, which shows how far two runs of the same code differ). Each figure is the
+# median of five runs, interleaved in random order, with the runs' spread beside it.
+set -eu
+. "$(dirname "$0")/scripts/build-on-routines.sh"
+if [ "$target" != native ]; then
+    echo "bench.sh: times routines on this machine only; an emulator's timings say nothing" >&2
+    exit 1
+fi
+scripts/setup.sh bench
+build_folder=build/bench$routines_label
+configure_options="--preset bench"
+build_quietly routines_bench
+
+"$build_folder/bench/routines_bench" --benchmark_min_time=0.02 --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | awk -F, '
+    # "copy_into_bench<cpp_copy_into>/31_median" -> routine copy_into, version cpp, length 31
+    NR > 1 {
+        name = $1
+        gsub(/"/, "", name)
+        split(name, parts, "/")
+        split(parts[2], tail, "_")
+        length_ = tail[1]
+        statistic = tail[2]
+        if (statistic != "median" && statistic != "cv") next
+        if (match(parts[1], /<.*>/)) {
+            routine = substr(parts[1], RSTART + 1, RLENGTH - 2)
+            version = "yours"
+            if (routine ~ /^cpp_/) { version = "cpp"; routine = substr(routine, 5) }
+            if (routine ~ /^again_/) { version = "again"; routine = substr(routine, 7) }
+        } else {
+            routine = library_of[parts[1]]
+            version = "library"
+        }
+        if (statistic == "median") time[routine, length_, version] = $4
+        # A coefficient of variation comes in the time column, scaled as a time in ns.
+        else spread[routine, length_, version] = $3 / 1e9 * 100
+        lengths[length_] = 1
+    }
+    BEGIN {
+        library_of["strlen_bench"] = "count_length"
+        library_of["strcpy_bench"] = "copy_into"
+        library_of["toupper_copy_bench"] = "upper_to_scratch"
+        library_of["toupper_in_place_bench"] = "upper_in_place"
+        printf "%-17s %5s %16s %16s %10s %10s %16s\n", "routine", "bytes", "yours", "C++ version",
+               "yours/C++", "C++ again", "C library"
+    }
+    function shown(key) { return sprintf("%7.2f ns %3.0f%%", time[key], spread[key]) }
+    END {
+        split("count_length copy_into upper_to_scratch upper_in_place", routines, " ")
+        count = 0
+        for (n in lengths) sorted[++count] = n + 0
+        for (i = 1; i <= count; ++i)
+            for (j = i + 1; j <= count; ++j)
+                if (sorted[j] < sorted[i]) { t = sorted[i]; sorted[i] = sorted[j]; sorted[j] = t }
+        for (k = 1; k <= 4; ++k) for (i = 1; i <= count; ++i) {
+            r = routines[k]; n = sorted[i]
+            printf "%-17s %5s %16s %16s %9.2fx %9.2fx %16s\n", r, n,
+                   shown(r SUBSEP n SUBSEP "yours"), shown(r SUBSEP n SUBSEP "cpp"),
+                   time[r, n, "yours"] / time[r, n, "cpp"], time[r, n, "again"] / time[r, n, "cpp"],
+                   shown(r SUBSEP n SUBSEP "library")
+        }
+        print "Beside each time, the spread of its five runs (their standard deviation, in per cent)."
+        print "C++ again: the C++ version once more, the same code at another address, against the"
+        print "first: how far the placement of the code alone moves a figure on this machine. A"
+        print "yours/C++ within that distance of 1 says nothing about your code."
+    }'

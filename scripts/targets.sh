@@ -95,3 +95,26 @@ parse_target_and_routines() {
     cpp) routines_label="" ;;
     esac
 }
+
+# The targets other than the chosen one whose assembler takes the file, one line: for a file
+# that does not assemble for the chosen target, so that the user learns which processor it is
+# written for. Only the compilers installed here are asked; empty when none takes it.
+targets_that_assemble() { # file
+    case $1 in
+    *.S) language=assembler-with-cpp ;;
+    *.s) language=assembler ;;
+    *) return 0 ;;
+    esac
+    takers=""
+    for name in $(targets_table | cut -d'|' -f1); do
+        [ "$name" = "$target" ] && continue
+        triplet=$(targets_table | grep "^$name|" | cut -d'|' -f3)
+        compiler=${triplet:+$triplet-}gcc
+        [ "$name" = native ] && compiler=cc
+        command -v "$compiler" >/dev/null || continue
+        if "$compiler" -c -x "$language" "$1" -o /dev/null 2>/dev/null; then
+            takers=${takers:+$takers, }$name
+        fi
+    done
+    echo "$takers"
+}

@@ -7,20 +7,15 @@ void flush_messages() {
 }
 
 void read_line(char (&area)[text_area_size], std::FILE* source) {
-    prepare_line_source(source);
+    begin_line(source);
     std::size_t length = 0;
-    for (;;) {
-        const int byte = std::getc(source);
-        if (byte == EOF && wait_for_line_source(source)) {
-            continue;
-        }
-        if (byte == EOF || byte == '\n') {
-            break;
-        }
+    for (int byte = next_line_byte(source); byte != EOF && byte != '\n';
+         byte = next_line_byte(source)) {
         if (byte != '\r' && length < text_area_size - 1) {
             area[length] = static_cast<char>(byte);
             ++length;
         }
     }
     area[length] = '\0';
+    end_line(source);
 }

@@ -1,8 +1,8 @@
 #include "console.h"
 #include "key_decoder.h"
 #include "line_source.h"
-#include "raw_terminal_posix.h"
 #include "readable_wait_posix.h"
+#include "terminal_mode_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +30,7 @@ class terminal_bytes final : public key_byte_source {
         ssize_t got = 0;
         do {
             got = read(terminal_, &byte, 1);
-        } while (got < 0 && errno == EINTR && !raw_mode_lost());
+        } while (got < 0 && errno == EINTR && !mode_lost());
         return got == 1 ? byte : source_failed;
     }
 
@@ -53,7 +53,7 @@ class terminal_bytes final : public key_byte_source {
             case readiness::failed:
                 return source_failed;
             case readiness::interrupted:
-                if (raw_mode_lost()) {
+                if (mode_lost()) {
                     return source_failed;
                 }
                 break;
@@ -72,10 +72,10 @@ int read_key() {
         return key_unreadable;
     }
     int key = key_unreadable;
-    if (enter_raw_mode(terminal)) {
+    if (enter_mode(terminal, terminal_use::key_wait)) {
         terminal_bytes source(terminal);
         key = decode_key(source);
-        if (!leave_raw_mode()) {
+        if (!leave_mode()) {
             key = key_unreadable;
         }
     }
@@ -83,21 +83,18 @@ int read_key() {
     return key;
 }
 
-// A read left by an earlier user of the stream does not count against this line.
-void prepare_line_source(std::FILE* source) {
-    std::clearerr(source);
-}
+namespace {
 
-// Standard input left non-blocking by another program gives EAGAIN until bytes arrive.
-bool wait_for_line_source(std::FILE* source) {
-    const int failure = errno;
-    const bool nothing_yet = failure == EAGAIN || failure == EWOULDBLOCK;
-    if (std::ferror(source) == 0 || !nothing_yet) {
-        return false;
-    }
-    std::clearerr(source);
+// Standard input when it is a terminal, else -1. It is read one byte at a time, past the C
+// library's buffer: in line input a read gives no more than the line, so that a key typed ahead
+// with it stays in the terminal for the key read.
+int line_terminal = -1;
+bool line_input_set = false;
+
+// Waits until descriptor can be read; false when it cannot be waited on.
+bool wait_for_input(int descriptor) {
     for (;;) {
-        switch (wait_until_readable(fileno(source), wait_without_limit)) {
+        switch (wait_until_readable(descriptor, wait_without_limit)) {
         case readiness::readable:
             return true;
         case readiness::interrupted:
@@ -107,4 +104,66 @@ bool wait_for_line_source(std::FILE* source) {
             return false;
         }
     }
+}
+
+// Standard input left non-blocking by another program gives EAGAIN until bytes arrive.
+bool nothing_yet(int failure) {
+    return failure == EAGAIN || failure == EWOULDBLOCK;
+}
+
+// A stop and continue on the way interrupts the read, which goes on in line input set again.
+int next_terminal_byte() {
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t got = read(line_terminal, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        const int failure = errno;
+        if (got < 0 && failure == EINTR && !(line_input_set && mode_lost())) {
+            continue;
+        }
+        if (got < 0 && nothing_yet(failure) && wait_for_input(line_terminal)) {
+            continue;
+        }
+        return EOF;
+    }
+}
+
+int next_stream_byte(std::FILE* source) {
+    for (;;) {
+        const int byte = std::getc(source);
+        if (byte != EOF || std::ferror(source) == 0 || !nothing_yet(errno)) {
+            return byte;
+        }
+        std::clearerr(source);
+        if (!wait_for_input(fileno(source))) {
+            return EOF;
+        }
+    }
+}
+
+} // namespace
+
+// A read left by an earlier user of the stream does not count against this line. Where the
+// terminal's mode cannot be set, the line is read in the mode it has.
+void begin_line(std::FILE* source) {
+    std::clearerr(source);
+    const int descriptor = fileno(source);
+    if (descriptor >= 0 && isatty(descriptor) != 0) {
+        line_terminal = descriptor;
+        line_input_set = enter_mode(descriptor, terminal_use::line_input);
+    }
+}
+
+int next_line_byte(std::FILE* source) {
+    return line_terminal >= 0 ? next_terminal_byte() : next_stream_byte(source);
+}
+
+void end_line(std::FILE* /*source*/) {
+    if (line_input_set) {
+        static_cast<void>(leave_mode());
+    }
+    line_terminal = -1;
+    line_input_set = false;
 }

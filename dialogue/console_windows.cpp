@@ -156,13 +156,15 @@ int read_key() {
 
 // A file or a pipe is read as the bytes it holds, where the C runtime's text mode would end it at
 // a byte 0x1A; at the console, Ctrl+Z then Enter still ends the input, as users expect there.
-void prepare_line_source(std::FILE* source) {
+void begin_line(std::FILE* source) {
     const int descriptor = _fileno(source);
     if (descriptor >= 0 && _isatty(descriptor) == 0) {
         _setmode(descriptor, _O_BINARY);
     }
 }
 
-bool wait_for_line_source(std::FILE* /*source*/) {
-    return false;
+int next_line_byte(std::FILE* source) {
+    return std::getc(source);
 }
+
+void end_line(std::FILE* /*source*/) {}

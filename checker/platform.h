@@ -1,52 +1,61 @@
 #pragma once
 
 // What the checker needs from the platform: pages it can fence and protect, and a child process
-// that runs one routine's checks, so that a crash or a hang of the routine ends only the child.
+// that runs one routine's checks, so that a crash, a hang or an exit of the routine ends only
+// the child, and the parent learns how and where.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 std::size_t page_size();
 
-// Maps `count` readable and writable pages with an inaccessible page right behind them and gives
-// back the first byte; the pages stay mapped until the process ends.
-char* map_pages_before_guard(std::size_t count);
+// Maps `count` readable and writable pages with an inaccessible page right before and right
+// after them, and gives back the first byte; the pages stay mapped until the process ends.
+char* map_fenced_pages(std::size_t count);
 
-// Makes whole pages read-only, or readable and writable again.
-void set_read_only(char* first_page, std::size_t bytes, bool read_only);
+enum class page_access { none, read, read_write };
 
-struct child_outcome {
-    std::string last_line; // the last whole line the child sent, without its line feed
-    bool timed_out = false;
-    bool exited_normally = false; // with status 0, on its own
-    std::string ending;           // otherwise how it ended: "signal 11", "exception 0xc0000005"
+// Sets the access of whole pages.
+void set_access(char* first_page, std::size_t bytes, page_access access);
+
+// Where the checker cannot check (no memory, no descriptors, no process), it stops: it says why
+// on standard error and ends with status 2; in a child it first tells the parent, which stops
+// the same way.
+[[noreturn]] void cannot_check(std::string_view what);
+
+// A crash in the child, as its fault handler saw it.
+struct crash {
+    std::string what;                      // "segmentation fault (SIGSEGV)"
+    std::uintptr_t instruction = 0;        // the faulting instruction's address, in the child
+    std::optional<std::uintptr_t> address; // for a memory fault, the address it touched
+    enum class access { unknown, read, write } access = access::unknown;
 };
 
-// Runs `check(routine)` in a child process, which reports through send_line(), and ends the child
-// when no line has come for `quiet_limit`. On Windows the child is this program started again
-// as `program --check <routine>`, and main runs the check itself on those arguments.
-child_outcome run_in_child(std::string_view routine, void (*check)(std::string_view routine),
+struct child_outcome {
+    std::string last_line;        // the last whole line the child sent, without its line feed
+    std::optional<crash> crashed; // what the child's fault handler saw, if it caught a fault
+    enum class ending { exited, killed, timed_out } ending = ending::exited;
+    int status = 0;  // ending::exited: the exit status; ending::killed: the signal
+    std::string how; // ending::killed in words: "signal 9 (SIGKILL)"
+};
+
+// Runs `check(argument)` in a child process, which reports through send_line(), and ends the
+// child when it has not sent a line for `quiet_limit` of its running time (time it spends
+// stopped does not count). The child never outlives the checker. On Windows the child is this
+// program started again as `program --check <argument>`, and main runs the check itself on
+// those arguments.
+child_outcome run_in_child(std::string_view argument, void (*check)(std::string_view argument),
                            std::chrono::milliseconds quiet_limit);
 
-// In the child: hands one line to the parent at once, unbuffered.
+// In the child: hands one line to the parent at once, unbuffered. Outside a child (a call run
+// again by hand), writes it to standard error.
 void send_line(std::string_view line);
 
-// In the child, before the first check: a crash ends the process quietly and at once, with no
-// core file or debugger.
-void prepare_child_process();
-
-// For the implementations: moves the whole lines out of `pending` and keeps the last of them in
-// `last`; true when there was one.
-inline bool take_last_line(std::string& pending, std::string& last) {
-    const auto end = pending.rfind('\n');
-    if (end == std::string::npos) {
-        return false;
-    }
-    const std::string_view whole(pending.data(), end);
-    const auto previous = whole.rfind('\n');
-    last = whole.substr(previous == std::string_view::npos ? 0 : previous + 1);
-    pending.erase(0, end + 1);
-    return true;
-}
+// Before the checks of a child, or of a call run again by hand (`in_foreground`): a crash is
+// caught and reported to the parent (`crashed` above) and ends the process quietly, with no
+// core file. In the foreground nothing is caught, so that a debugger stops at the fault.
+void prepare_child_process(bool in_foreground);

@@ -1,25 +1,377 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <poll.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
-// Where send_line() writes: the pipe to the parent in a child, standard output otherwise.
-int line_output = STDOUT_FILENO;
+// Lines of the child's own, which the parent takes in before any line of the checks: they start
+// with a byte that no line of the checks starts with.
+constexpr char own_line = '\x01';
+constexpr std::string_view crash_line = "\x01"
+                                        "crash ";
+constexpr std::string_view cannot_line = "\x01"
+                                         "cannot ";
 
-[[noreturn]] void fail(const char* what) {
-    std::perror(what);
-    std::exit(2);
+// Where send_line() writes: the pipe to the parent in a child, standard error otherwise.
+int line_output = STDERR_FILENO;
+bool in_child = false;
+
+// The child being run, for the parent's handlers and cannot_check(); 0 when none.
+volatile sig_atomic_t running_child = 0;
+
+// Writes all of `bytes`, or as much as the descriptor takes; safe in a signal handler.
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
+
+[[noreturn]] void fail(const char* call) {
+    const int error = errno;
+    char reason[256];
+    const std::size_t length = static_cast<std::size_t>(
+        std::snprintf(reason, sizeof reason, "%s: %s", call, std::strerror(error)));
+    cannot_check({reason, std::min(length, sizeof reason - 1)});
+}
+
+[[noreturn]] void out_of_memory() {
+    cannot_check("out of memory");
+}
+
+// ---- The child's fault handler ------------------------------------------------------------
+
+constexpr std::array caught_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
+
+// A routine may leave the stack pointer anywhere, so the handler runs on a stack of its own.
+alignas(16) char fault_stack[64 * 1024];
+
+// Set while the child grows its stack before the checks: a fault then is the checker's own.
+volatile sig_atomic_t growing_stack = 0;
+
+// Grows the stack now, from the top down, so that a lack of memory shows here rather than as a
+// fault in a routine's call.
+void grow_stack() {
+    growing_stack = 1;
+    volatile char room[256 * 1024];
+    for (std::size_t offset = sizeof room; offset > 0; offset -= 512) {
+        room[offset - 1] = 0;
+    }
+    growing_stack = 0;
+}
+
+// The digits of `value` in `base` at `out`; gives back the end.
+char* put_number(char* out, char* end, std::uintptr_t value, int base) {
+    return std::to_chars(out, end, value, base).ptr;
+}
+
+std::uintptr_t faulting_instruction(const ucontext_t& context) {
+#if defined(__linux__) && defined(__x86_64__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_RIP]);
+#elif defined(__linux__) && defined(__i386__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.gregs[REG_EIP]);
+#elif defined(__linux__) && defined(__aarch64__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.pc);
+#elif defined(__linux__) && defined(__riscv)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.__gregs[REG_PC]);
+#elif defined(__linux__) && defined(__arm__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.arm_pc);
+#elif defined(__linux__) && defined(__mips__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.pc);
+#elif defined(__APPLE__) && defined(__x86_64__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext->__ss.__rip);
+#elif defined(__APPLE__) && defined(__aarch64__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext->__ss.__pc);
+#else
+    static_cast<void>(context);
+    return 0;
+#endif
+}
+
+// 'w' for a write, 'r' for a read, '?' where the platform does not say cheaply.
+char access_kind(const ucontext_t& context) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
+    // The page fault's error code: bit 1 is set for a write, bit 4 for an instruction fetch.
+    const auto error = static_cast<std::uint64_t>(context.uc_mcontext.gregs[REG_ERR]);
+    if ((error & 0x10) != 0) {
+        return '?';
+    }
+    return (error & 0x2) != 0 ? 'w' : 'r';
+#elif defined(__linux__) && defined(__aarch64__)
+    // The kernel puts the exception syndrome in a record among the others that follow the
+    // general registers; for a data abort, bit 6 (WnR) is set for a write.
+    constexpr std::uint32_t esr_magic = 0x45535201;
+    const unsigned char* record = context.uc_mcontext.__reserved;
+    const unsigned char* const end = record + sizeof context.uc_mcontext.__reserved;
+    while (record + 16 <= end) {
+        std::uint32_t magic = 0;
+        std::uint32_t size = 0;
+        std::memcpy(&magic, record, sizeof magic);
+        std::memcpy(&size, record + 4, sizeof size);
+        if (magic == 0 || size < 8) {
+            break;
+        }
+        if (magic == esr_magic) {
+            std::uint64_t syndrome = 0;
+            std::memcpy(&syndrome, record + 8, sizeof syndrome);
+            const std::uint64_t exception_class = syndrome >> 26;
+            if (exception_class != 0x24 && exception_class != 0x25) {
+                return '?';
+            }
+            return (syndrome & (1U << 6)) != 0 ? 'w' : 'r';
+        }
+        record += size;
+    }
+    return '?';
+#else
+    static_cast<void>(context);
+    return '?';
+#endif
+}
+
+// Tells the parent what faulted, and where, in one line: the signal, the instruction, and for a
+// memory fault the address and the access ("-" where there is none).
+void report_fault(int signal, siginfo_t* info, void* context_pointer) {
+    if (growing_stack != 0) {
+        cannot_check("the stack cannot grow");
+    }
+    const auto& context = *static_cast<const ucontext_t*>(context_pointer);
+    char line[128];
+    char* const end = line + sizeof line;
+    char* out = std::copy(crash_line.begin(), crash_line.end(), line);
+    out = put_number(out, end, static_cast<std::uintptr_t>(signal), 10);
+    *out++ = ' ';
+    std::uintptr_t instruction = faulting_instruction(context);
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
+    // After int3 the instruction pointer is already past it.
+    if (signal == SIGTRAP && info->si_code == SI_KERNEL && instruction != 0) {
+        --instruction;
+    }
+#endif
+    out = put_number(out, end, instruction, 16);
+    *out++ = ' ';
+    // Sent by a process (si_code 0 or less) or a general protection fault (SI_KERNEL): no address.
+    bool memory_fault = (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0;
+#if defined(SI_KERNEL)
+    memory_fault = memory_fault && info->si_code != SI_KERNEL;
+#endif
+    if (memory_fault) {
+        out = put_number(out, end, reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
+        *out++ = ' ';
+        *out++ = signal == SIGSEGV ? access_kind(context) : '?';
+    } else {
+        *out++ = '-';
+        *out++ = ' ';
+        *out++ = '?';
+    }
+    *out++ = '\n';
+    write_all(line_output, {line, static_cast<std::size_t>(out - line)});
+    _exit(128 + signal);
+}
+
+void catch_faults() {
+    stack_t own_stack{};
+    own_stack.ss_sp = fault_stack;
+    own_stack.ss_size = sizeof fault_stack;
+    if (sigaltstack(&own_stack, nullptr) != 0) {
+        fail("sigaltstack");
+    }
+    struct sigaction action {};
+    action.sa_sigaction = report_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    for (const int signal : caught_signals) {
+        if (sigaction(signal, &action, nullptr) != 0) {
+            fail("sigaction");
+        }
+    }
+}
+
+// ---- The parent ---------------------------------------------------------------------------
+
+// Kills the child and waits for its end, so that it is gone before the checker is; safe in a
+// signal handler.
+void end_running_child() {
+    const pid_t child = running_child;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+// An ending signal ends the child first, then the checker by the same signal.
+void end_with_child(int signal) {
+    end_running_child();
+    static_cast<void>(std::signal(signal, SIG_DFL));
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    static_cast<void>(raise(signal));
+    _exit(128 + signal);
+}
+
+void end_child_with_checker() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    std::set_new_handler(out_of_memory);
+    struct sigaction action {};
+    action.sa_handler = end_with_child;
+    sigfillset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        // A signal the checker was started ignoring stays ignored, as in a background job.
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+struct signal_name {
+    int number;
+    std::string_view name;
+    std::string_view words; // for a fault the child's handler catches
+};
+
+constexpr std::array signal_names{
+    signal_name{SIGSEGV, "SIGSEGV", "segmentation fault"},
+    signal_name{SIGBUS, "SIGBUS", "bus error"},
+    signal_name{SIGILL, "SIGILL", "illegal instruction"},
+    signal_name{SIGFPE, "SIGFPE", "arithmetic fault"},
+    signal_name{SIGTRAP, "SIGTRAP", "trace or breakpoint trap"},
+    signal_name{SIGSYS, "SIGSYS", "bad system call"},
+    signal_name{SIGABRT, "SIGABRT", "abort"},
+    signal_name{SIGKILL, "SIGKILL", ""},
+    signal_name{SIGTERM, "SIGTERM", ""},
+    signal_name{SIGINT, "SIGINT", ""},
+    signal_name{SIGHUP, "SIGHUP", ""},
+    signal_name{SIGQUIT, "SIGQUIT", ""},
+    signal_name{SIGPIPE, "SIGPIPE", ""},
+    signal_name{SIGALRM, "SIGALRM", ""},
+    signal_name{SIGXCPU, "SIGXCPU", ""},
+    signal_name{SIGXFSZ, "SIGXFSZ", ""},
+    signal_name{SIGUSR1, "SIGUSR1", ""},
+    signal_name{SIGUSR2, "SIGUSR2", ""},
+};
+
+const signal_name* find_signal(int number) {
+    const auto* const found =
+        std::find_if(signal_names.begin(), signal_names.end(),
+                     [&](const signal_name& s) { return s.number == number; });
+    return found != signal_names.end() ? found : nullptr;
+}
+
+// "signal 9 (SIGKILL)"
+std::string signal_words(int number) {
+    std::string words = "signal " + std::to_string(number);
+    if (const signal_name* known = find_signal(number)) {
+        words += " (" + std::string(known->name) + ")";
+    }
+    return words;
+}
+
+// "segmentation fault (SIGSEGV)"
+std::string fault_words(int number) {
+    const signal_name* known = find_signal(number);
+    if (known == nullptr || known->words.empty()) {
+        return signal_words(number);
+    }
+    return std::string(known->words) + " (" + std::string(known->name) + ")";
+}
+
+std::uintptr_t parse_number(std::string_view& fields, int base) {
+    const auto space = fields.find(' ');
+    const std::string_view field = fields.substr(0, space);
+    fields.remove_prefix(space == std::string_view::npos ? fields.size() : space + 1);
+    std::uintptr_t value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value, base);
+    return value;
+}
+
+crash parse_crash(std::string_view fields) {
+    crash parsed;
+    parsed.what = fault_words(static_cast<int>(parse_number(fields, 10)));
+    parsed.instruction = parse_number(fields, 16);
+    if (!fields.starts_with('-')) {
+        parsed.address = parse_number(fields, 16);
+        if (fields == "r") {
+            parsed.access = crash::access::read;
+        } else if (fields == "w") {
+            parsed.access = crash::access::write;
+        }
+    }
+    return parsed;
+}
+
+// Takes in one whole line from the child.
+void take_line(std::string_view line, child_outcome& outcome) {
+    if (!line.starts_with(own_line)) {
+        outcome.last_line = line;
+    } else if (line.starts_with(crash_line)) {
+        outcome.crashed = parse_crash(line.substr(crash_line.size()));
+    } else if (line.starts_with(cannot_line)) {
+        cannot_check(line.substr(cannot_line.size()));
+    }
+}
+
+// The child's CPU time may not run past this: a backstop where nothing else ends it.
+constexpr rlim_t cpu_seconds = 60;
+
+[[noreturn]] void run_as_child(int to_parent, pid_t parent, std::string_view argument,
+                               void (*check)(std::string_view)) {
+    line_output = to_parent;
+    in_child = true;
+    running_child = 0;
+#if defined(__linux__)
+    // Ends this process when the checker ends, however it ends; unless it ended already.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(2);
+    }
+#else
+    static_cast<void>(parent);
+#endif
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        static_cast<void>(std::signal(signal, SIG_DFL));
+    }
+    const rlimit cpu_limit{cpu_seconds, cpu_seconds + 5};
+    static_cast<void>(setrlimit(RLIMIT_CPU, &cpu_limit));
+    prepare_child_process(false);
+    check(argument);
+    _exit(0);
+}
+
+// How long the parent waits at most before it looks at the clock again: time spent stopped is
+// counted as no more than one such step.
+constexpr auto step = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -28,82 +380,99 @@ std::size_t page_size() {
     return size;
 }
 
-char* map_pages_before_guard(std::size_t count) {
-    const std::size_t bytes = (count + 1) * page_size();
-    const int prot = PROT_READ | PROT_WRITE;
+char* map_fenced_pages(std::size_t count) {
+    const std::size_t bytes = (count + 2) * page_size();
     // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes -1 for its file
-    void* mapping = mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapping = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         fail("mmap");
     }
-    char* first = static_cast<char*>(mapping);
-    if (mprotect(first + count * page_size(), page_size(), PROT_NONE) != 0) {
-        fail("mprotect");
-    }
+    char* first = static_cast<char*>(mapping) + page_size();
+    set_access(first, count * page_size(), page_access::read_write);
     return first;
 }
 
-void set_read_only(char* first_page, std::size_t bytes, bool read_only) {
-    if (mprotect(first_page, bytes, read_only ? PROT_READ : PROT_READ | PROT_WRITE) != 0) {
+void set_access(char* first_page, std::size_t bytes, page_access access) {
+    const int protection = access == page_access::none   ? PROT_NONE
+                           : access == page_access::read ? PROT_READ
+                                                         : PROT_READ | PROT_WRITE;
+    if (mprotect(first_page, bytes, protection) != 0) {
         fail("mprotect");
     }
 }
 
+void cannot_check(std::string_view what) {
+    if (in_child) {
+        char line[512];
+        const std::size_t length = std::min(what.size(), sizeof line - cannot_line.size() - 1);
+        char* out = std::copy(cannot_line.begin(), cannot_line.end(), line);
+        out = std::copy_n(what.begin(), length, out);
+        *out++ = '\n';
+        write_all(line_output, {line, static_cast<std::size_t>(out - line)});
+        _exit(2);
+    }
+    end_running_child();
+    constexpr std::string_view opening = "check_routines: cannot check: ";
+    write_all(STDERR_FILENO, opening);
+    write_all(STDERR_FILENO, what);
+    write_all(STDERR_FILENO, "\n");
+    static_cast<void>(std::fflush(stdout));
+    _exit(2);
+}
+
 void send_line(std::string_view line) {
-    std::string whole(line);
-    whole += '\n';
-    std::size_t sent = 0;
-    while (sent < whole.size()) {
-        const ssize_t written = write(line_output, whole.data() + sent, whole.size() - sent);
-        if (written < 0 && errno != EINTR) {
-            std::_Exit(2);
-        }
-        sent += written > 0 ? static_cast<std::size_t>(written) : 0;
+    write_all(line_output, line);
+    write_all(line_output, "\n");
+}
+
+void prepare_child_process(bool in_foreground) {
+    const rlimit no_core{0, 0};
+    static_cast<void>(setrlimit(RLIMIT_CORE, &no_core));
+    if (!in_foreground) {
+        std::set_new_handler(out_of_memory);
+        catch_faults();
+        grow_stack();
     }
 }
 
-void prepare_child_process() {
-    const rlimit no_core{0, 0};
-    static_cast<void>(setrlimit(RLIMIT_CORE, &no_core));
-}
-
-child_outcome run_in_child(std::string_view routine, void (*check)(std::string_view),
+child_outcome run_in_child(std::string_view argument, void (*check)(std::string_view),
                            std::chrono::milliseconds quiet_limit) {
+    end_child_with_checker();
     int ends[2];
     if (pipe(ends) != 0) {
         fail("pipe");
     }
     static_cast<void>(
         std::fflush(nullptr)); // else the child would write the parent's buffered output again
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         fail("fork");
     }
     if (child == 0) {
         close(ends[0]);
-        line_output = ends[1];
-        prepare_child_process();
-        check(routine);
-        std::_Exit(0);
+        run_as_child(ends[1], parent, argument, check);
     }
+    running_child = child;
     close(ends[1]);
 
     child_outcome outcome;
     std::string pending;
-    auto deadline = std::chrono::steady_clock::now() + quiet_limit;
+    auto quiet = std::chrono::milliseconds(0);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd readable{ends[0], POLLIN, 0};
-        const int ready =
-            poll(&readable, 1, static_cast<int>(std::max<decltype(left.count())>(left.count(), 0)));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready == 0) {
+        if (quiet >= quiet_limit) {
             kill(child, SIGKILL);
-            outcome.timed_out = true;
+            outcome.ending = child_outcome::ending::timed_out;
             break;
+        }
+        const auto wait = std::min(step, quiet_limit - quiet);
+        const auto before = std::chrono::steady_clock::now();
+        pollfd readable{ends[0], POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(wait.count()));
+        quiet += std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - before));
+        if (ready <= 0) {
+            continue; // nothing yet, or a signal
         }
         char buffer[4096];
         const ssize_t got = read(ends[0], buffer, sizeof buffer);
@@ -114,8 +483,10 @@ child_outcome run_in_child(std::string_view routine, void (*check)(std::string_v
             break; // the child has closed its end: it is over
         }
         pending.append(buffer, static_cast<std::size_t>(got));
-        if (take_last_line(pending, outcome.last_line)) {
-            deadline = std::chrono::steady_clock::now() + quiet_limit;
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            take_line(std::string_view(pending).substr(0, end), outcome);
+            pending.erase(0, end + 1);
+            quiet = std::chrono::milliseconds(0);
         }
     }
     close(ends[0]);
@@ -123,11 +494,16 @@ child_outcome run_in_child(std::string_view routine, void (*check)(std::string_v
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) {
-        outcome.exited_normally = WEXITSTATUS(status) == 0;
-        outcome.ending = "exit status " + std::to_string(WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-        outcome.ending = "signal " + std::to_string(WTERMSIG(status));
+    running_child = 0;
+    if (outcome.ending == child_outcome::ending::timed_out) {
+        return outcome;
+    }
+    if (WIFSIGNALED(status)) {
+        outcome.ending = child_outcome::ending::killed;
+        outcome.status = WTERMSIG(status);
+        outcome.how = signal_words(outcome.status);
+    } else {
+        outcome.status = WEXITSTATUS(status);
     }
     return outcome;
 }

@@ -1,26 +1,169 @@
 #include "platform.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 #include <windows.h>
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    static_cast<void>(std::fprintf(stderr, "%s failed: error %lu\n", what, GetLastError()));
-    std::exit(2);
+// Lines of the child's own, which the parent takes in before any line of the checks: they start
+// with a byte that no line of the checks starts with.
+constexpr char own_line = '\x01';
+constexpr std::string_view crash_line = "\x01"
+                                        "crash ";
+constexpr std::string_view cannot_line = "\x01"
+                                         "cannot ";
+
+bool in_child = false;
+
+// The child being run, for cannot_check(); null when none.
+HANDLE running_child = nullptr;
+
+HANDLE line_output() {
+    return GetStdHandle(in_child ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-// A fault (an exception of error severity) ends the process with its code at once, before any
-// search for a handler: that search walks the stack, which an assembly routine without unwind
-// information, or the trampoline around it, leaves unreadable.
-LONG WINAPI end_on_fault(EXCEPTION_POINTERS* exception) {
-    const DWORD code = exception->ExceptionRecord->ExceptionCode;
-    if ((code & 0xF0000000) == 0xC0000000) {
-        TerminateProcess(GetCurrentProcess(), code);
+void write_all(HANDLE output, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+                FALSE ||
+            written == 0) {
+            return;
+        }
+        bytes.remove_prefix(written);
     }
+}
+
+[[noreturn]] void fail(const char* call) {
+    char reason[96];
+    const int length = std::snprintf(reason, sizeof reason, "%s: error %lu", call, GetLastError());
+    cannot_check(
+        {reason, std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof reason - 1)});
+}
+
+[[noreturn]] void out_of_memory() {
+    cannot_check("out of memory");
+}
+
+bool is_fault(DWORD code) {
+    return (code & 0xF0000000) == 0xC0000000 || code == EXCEPTION_BREAKPOINT ||
+           code == EXCEPTION_SINGLE_STEP || code == EXCEPTION_DATATYPE_MISALIGNMENT ||
+           code == EXCEPTION_GUARD_PAGE;
+}
+
+// A fault ends the process at once, before any search for a handler: that search walks the
+// stack, which an assembly routine without unwind information, or the trampoline around it,
+// leaves unreadable. First it tells the parent, in one line, the exception, the instruction and,
+// for a memory fault, the address and the access ("-" where there is none).
+LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    const DWORD code = record.ExceptionCode;
+    if (!is_fault(code)) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    char line[128];
+    char* const end = line + sizeof line;
+    char* out = std::copy(crash_line.begin(), crash_line.end(), line);
+    out = std::to_chars(out, end, code, 16).ptr;
+    *out++ = ' ';
+    out =
+        std::to_chars(out, end, reinterpret_cast<std::uintptr_t>(record.ExceptionAddress), 16).ptr;
+    *out++ = ' ';
+    if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) &&
+        record.NumberParameters >= 2) {
+        out = std::to_chars(out, end, record.ExceptionInformation[1], 16).ptr;
+        *out++ = ' ';
+        const ULONG_PTR kind = record.ExceptionInformation[0];
+        *out++ = kind == 0 ? 'r' : kind == 1 ? 'w' : '?';
+    } else {
+        *out++ = '-';
+        *out++ = ' ';
+        *out++ = '?';
+    }
+    *out++ = '\n';
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), {line, static_cast<std::size_t>(out - line)});
+    TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+struct exception_name {
+    DWORD code;
+    // cppcheck-suppress unusedStructMember ; read where the table is searched
+    std::string_view words;
+};
+
+constexpr std::array exception_names{
+    exception_name{0xC0000005, "access violation"},
+    exception_name{0xC0000006, "in-page error"},
+    exception_name{0xC000001D, "illegal instruction"},
+    exception_name{0xC0000096, "privileged instruction"},
+    exception_name{0xC0000094, "integer division by zero"},
+    exception_name{0xC0000095, "integer overflow"},
+    exception_name{0xC00000FD, "stack overflow"},
+    exception_name{0xC000008C, "array bounds exceeded"},
+    exception_name{0xC000008E, "floating-point division by zero"},
+    exception_name{0xC0000090, "floating-point invalid operation"},
+    exception_name{0xC0000409, "stack buffer overrun"},
+    exception_name{0xC000013A, "interrupted by Ctrl+C"},
+    exception_name{0x80000001, "guard page violation"},
+    exception_name{0x80000002, "datatype misalignment"},
+    exception_name{0x80000003, "breakpoint"},
+    exception_name{0x80000004, "single step"},
+};
+
+// "access violation (0xc0000005)"
+std::string exception_words(DWORD code) {
+    char number[16];
+    static_cast<void>(
+        std::snprintf(number, sizeof number, "0x%08lx", static_cast<unsigned long>(code)));
+    const auto* const found =
+        std::find_if(exception_names.begin(), exception_names.end(),
+                     [&](const exception_name& known) { return known.code == code; });
+    if (found == exception_names.end()) {
+        return "exception " + std::string(number);
+    }
+    return std::string(found->words) + " (" + number + ")";
+}
+
+std::uintptr_t parse_number(std::string_view& fields) {
+    const auto space = fields.find(' ');
+    const std::string_view field = fields.substr(0, space);
+    fields.remove_prefix(space == std::string_view::npos ? fields.size() : space + 1);
+    std::uintptr_t value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value, 16);
+    return value;
+}
+
+crash parse_crash(std::string_view fields) {
+    crash parsed;
+    parsed.what = exception_words(static_cast<DWORD>(parse_number(fields)));
+    parsed.instruction = parse_number(fields);
+    if (!fields.starts_with('-')) {
+        parsed.address = parse_number(fields);
+        if (fields == "r") {
+            parsed.access = crash::access::read;
+        } else if (fields == "w") {
+            parsed.access = crash::access::write;
+        }
+    }
+    return parsed;
+}
+
+// Takes in one whole line from the child.
+void take_line(std::string_view line, child_outcome& outcome) {
+    if (!line.starts_with(own_line)) {
+        outcome.last_line = line;
+    } else if (line.starts_with(crash_line)) {
+        outcome.crashed = parse_crash(line.substr(crash_line.size()));
+    } else if (line.starts_with(cannot_line)) {
+        cannot_check(line.substr(cannot_line.size()));
+    }
 }
 
 std::wstring this_program() {
@@ -38,17 +181,33 @@ std::wstring this_program() {
     }
 }
 
-std::string describe_exit_code(DWORD code) {
-    char text[48];
-    if (code >= 0xC0000000) {
-        static_cast<void>(std::snprintf(text, sizeof text, "exception 0x%08lx",
-                                        static_cast<unsigned long>(code)));
-    } else {
-        static_cast<void>(
-            std::snprintf(text, sizeof text, "exit status %lu", static_cast<unsigned long>(code)));
-    }
-    return text;
+// The child's CPU time may not run past this: a backstop where nothing else ends it.
+constexpr LONGLONG cpu_seconds = 60;
+
+// The job every child runs in: closed when the checker ends, however it ends, it ends them too.
+// Where the job cannot be made (an old system's job that allows none inside it), the children
+// run without it.
+HANDLE children_job() {
+    static const HANDLE job = [] {
+        const HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr) {
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PROCESS_TIME;
+        limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+            cpu_seconds * 10'000'000; // in units of 100 ns
+        static_cast<void>(SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                                  sizeof limits));
+        return made;
+    }();
+    return job;
 }
+
+// How long the parent waits at most before it looks at the clock again: time the checker
+// spends suspended is counted as no more than one such step.
+constexpr auto step = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -61,50 +220,64 @@ std::size_t page_size() {
     return size;
 }
 
-char* map_pages_before_guard(std::size_t count) {
-    const std::size_t bytes = (count + 1) * page_size();
-    void* mapping = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+char* map_fenced_pages(std::size_t count) {
+    const std::size_t bytes = (count + 2) * page_size();
+    void* mapping = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
     if (mapping == nullptr) {
         fail("VirtualAlloc");
     }
-    char* first = static_cast<char*>(mapping);
-    DWORD before = 0;
-    if (VirtualProtect(first + count * page_size(), page_size(), PAGE_NOACCESS, &before) == FALSE) {
-        fail("VirtualProtect");
-    }
+    char* first = static_cast<char*>(mapping) + page_size();
+    set_access(first, count * page_size(), page_access::read_write);
     return first;
 }
 
-void set_read_only(char* first_page, std::size_t bytes, bool read_only) {
+void set_access(char* first_page, std::size_t bytes, page_access access) {
+    const DWORD protection = access == page_access::none   ? PAGE_NOACCESS
+                             : access == page_access::read ? PAGE_READONLY
+                                                           : PAGE_READWRITE;
     DWORD before = 0;
-    if (VirtualProtect(first_page, bytes, read_only ? PAGE_READONLY : PAGE_READWRITE, &before) ==
-        FALSE) {
+    if (VirtualProtect(first_page, bytes, protection, &before) == FALSE) {
         fail("VirtualProtect");
     }
 }
 
-void send_line(std::string_view line) {
-    std::string whole(line);
-    whole += '\n';
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    std::size_t sent = 0;
-    while (sent < whole.size()) {
-        DWORD written = 0;
-        if (WriteFile(output, whole.data() + sent, static_cast<DWORD>(whole.size() - sent),
-                      &written, nullptr) == FALSE) {
-            ExitProcess(2);
+void cannot_check(std::string_view what) {
+    if (in_child) {
+        write_all(line_output(), cannot_line);
+        write_all(line_output(), what);
+        write_all(line_output(), "\n");
+    } else {
+        if (running_child != nullptr) {
+            TerminateProcess(running_child, 1);
+            WaitForSingleObject(running_child, INFINITE);
         }
-        sent += written;
+        const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        write_all(error, "check_routines: cannot check: ");
+        write_all(error, what);
+        write_all(error, "\n");
+        static_cast<void>(std::fflush(stdout));
     }
+    ExitProcess(2);
 }
 
-void prepare_child_process() {
+void send_line(std::string_view line) {
+    write_all(line_output(), line);
+    write_all(line_output(), "\n");
+}
+
+void prepare_child_process(bool in_foreground) {
+    if (in_foreground) {
+        return;
+    }
+    in_child = true;
+    std::set_new_handler(out_of_memory);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    AddVectoredExceptionHandler(1, end_on_fault);
+    AddVectoredExceptionHandler(1, report_fault);
 }
 
-child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::string_view),
+child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::string_view),
                            std::chrono::milliseconds quiet_limit) {
+    std::set_new_handler(out_of_memory);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE from_child = nullptr;
     HANDLE to_parent = nullptr;
@@ -114,7 +287,7 @@ child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::str
     }
 
     std::wstring command = L"\"" + this_program() + L"\" --check ";
-    command.append(routine.begin(), routine.end());
+    command.append(argument.begin(), argument.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -123,16 +296,22 @@ child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::str
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     static_cast<void>(std::fflush(nullptr));
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &child) == FALSE) {
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                       nullptr, &startup, &child) == FALSE) {
         fail("CreateProcessW");
     }
+    running_child = child.hProcess;
+    if (const HANDLE job = children_job(); job != nullptr) {
+        static_cast<void>(AssignProcessToJobObject(job, child.hProcess));
+    }
+    ResumeThread(child.hThread);
     CloseHandle(child.hThread);
     CloseHandle(to_parent); // so that reading ends once the child is gone
 
     child_outcome outcome;
     std::string pending;
-    auto deadline = std::chrono::steady_clock::now() + quiet_limit;
+    auto quiet = std::chrono::milliseconds(0);
     bool child_ended = false;
     for (;;) {
         DWORD available = 0;
@@ -146,21 +325,26 @@ child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::str
                 break;
             }
             pending.append(buffer, got);
-            if (take_last_line(pending, outcome.last_line)) {
-                deadline = std::chrono::steady_clock::now() + quiet_limit;
+            for (auto end = pending.find('\n'); end != std::string::npos;
+                 end = pending.find('\n')) {
+                take_line(std::string_view(pending).substr(0, end), outcome);
+                pending.erase(0, end + 1);
+                quiet = std::chrono::milliseconds(0);
             }
             continue;
         }
         if (child_ended) {
             break; // ended, and all it wrote has been read
         }
-        child_ended = WaitForSingleObject(child.hProcess, 2) == WAIT_OBJECT_0;
-        if (!child_ended && std::chrono::steady_clock::now() > deadline) {
+        if (quiet >= quiet_limit) {
             TerminateProcess(child.hProcess, 1);
-            WaitForSingleObject(child.hProcess, INFINITE);
-            outcome.timed_out = true;
+            outcome.ending = child_outcome::ending::timed_out;
             break;
         }
+        const auto before = std::chrono::steady_clock::now();
+        child_ended = WaitForSingleObject(child.hProcess, 2) == WAIT_OBJECT_0;
+        quiet += std::min(step, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - before));
     }
     CloseHandle(from_child);
 
@@ -168,7 +352,15 @@ child_outcome run_in_child(std::string_view routine, void (* /*check*/)(std::str
     DWORD code = 0;
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hProcess);
-    outcome.exited_normally = code == 0;
-    outcome.ending = describe_exit_code(code);
+    running_child = nullptr;
+    if (outcome.ending == child_outcome::ending::timed_out) {
+        return outcome;
+    }
+    // A process ended by an exception has the exception's code for its exit code.
+    if ((code & 0xF0000000) == 0xC0000000) {
+        outcome.ending = child_outcome::ending::killed;
+        outcome.how = exception_words(code);
+    }
+    outcome.status = static_cast<int>(code);
     return outcome;
 }

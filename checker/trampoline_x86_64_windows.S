@@ -1,118 +1,259 @@
-// checked_call for x86-64 under the Windows calling convention (see call_check.h):
+// checked_call for x86-64 under the Windows calling convention (see call_check.h and
+// convention_x86_64_windows.h):
 //   uintptr_t checked_call(call_check* check, const void* routine, uintptr_t first,
 //                          uintptr_t second)
 // rcx = check, rdx = routine, r8 = first, r9 = second; the result comes back in rax.
-// The callee-saved registers, in the order of check->loaded: rbx, rbp, rdi, rsi, r12, r13,
-// r14, r15, then xmm6 to xmm15 (two slots each, the low half first).
+//
+// What the routine finds at its entry, so that reading anything it was not given goes wrong:
+//   rcx, rdx                      first and second
+//   rbx, rbp, rdi, rsi, r12 to r15  kept_loaded[0] to [7]
+//   xmm6 to xmm15                 kept_loaded[8] to [27], two slots each, the low half first
+//   rax, r8 to r11                scratch[0] to [4]
+//   xmm0 to xmm5                  scratch[8] to [19], two slots each, the low half first
+//   CF, PF, AF, ZF, SF and OF     from scratch[40]
+//   8(%rsp) to 39(%rsp)           the home space, the routine's own
+//   40(%rsp) to 103(%rsp)         stack_loaded[0] to [7]
+// The routine is called through memory, so that no register holds its address.
 
-// Offsets of the fields of call_check, and of the first xmm register among the slots.
-#define LOADED 0
-#define FOUND 256
-#define STACK_MOVED 512
-#define FLAGS_AFTER 520
-#define XMM 64
+#include "call_check_layout.h"
 
-// The frame below the eight pushes: 32 bytes of shadow space for the routine, the caller's xmm6
-// to xmm15 at 32 to 191, and 8 bytes that make rsp a multiple of 16 at the call.
-#define XMM_KEPT 32
-#define FRAME 200
+#define KEPT_LOADED(slot) (CALL_CHECK_KEPT_LOADED + 8 * (slot))
+#define KEPT_FOUND(slot) (CALL_CHECK_KEPT_FOUND + 8 * (slot))
+#define SCRATCH(slot) (CALL_CHECK_SCRATCH + 8 * (slot))
+#define STACK_LOADED(word) (CALL_CHECK_STACK_LOADED + 8 * (word))
+#define STACK_FOUND(word) (CALL_CHECK_STACK_FOUND + 8 * (word))
+#define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
+#define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))
 
+#define KEPT_LOADED_XMM(n) KEPT_LOADED(8 + 2 * (n - 6))
+#define KEPT_FOUND_XMM(n) KEPT_FOUND(8 + 2 * (n - 6))
+#define SCRATCH_XMM(n) SCRATCH(8 + 2 * (n))
+#define SCRATCH_FLAGS SCRATCH(40)
+
+// RFLAGS: the status flags CF, PF, AF, ZF, SF and OF; the direction and alignment-check flags.
+#define STATUS_FLAGS 0x8D5
+#define DIRECTION_FLAG 0x400
+#define ALIGNMENT_CHECK_FLAG 0x40000
+
+// The frame below the eight pushes, from the stack pointer at the call: the routine's 32-byte
+// home space, the caller's stack words it must not write, the caller's xmm6 to xmm15 above
+// them (out of the routine's reach but for a write the words would show first), and 8 bytes
+// that make the stack pointer a multiple of 16 at the call.
+#define HOME_SPACE 32
+#define WATCHED HOME_SPACE
+#define XMM_KEPT (WATCHED + 8 * CALL_CHECK_STACK_WORDS)
+#define XMM_KEPT_AT(n) (XMM_KEPT + 16 * (n - 6))
+#define FRAME (XMM_KEPT + 10 * 16 + 8)
+
+// Windows finds its way through a stack by the unwinding directives (.seh_*), which say what
+// the prologue pushes and where; debuggers read them too.
     .text
     .globl  checked_call
     .p2align 4
+    .seh_proc checked_call
 checked_call:
     // Keep the caller's callee-saved registers: the general ones on the stack...
     pushq   %rbx
+    .seh_pushreg %rbx
     pushq   %rbp
+    .seh_pushreg %rbp
     pushq   %rdi
+    .seh_pushreg %rdi
     pushq   %rsi
+    .seh_pushreg %rsi
     pushq   %r12
+    .seh_pushreg %r12
     pushq   %r13
+    .seh_pushreg %r13
     pushq   %r14
+    .seh_pushreg %r14
     pushq   %r15
+    .seh_pushreg %r15
     subq    $FRAME, %rsp
+    .seh_stackalloc FRAME
     // ...and the xmm ones in the frame.
-    movdqu  %xmm6, XMM_KEPT + 0*16(%rsp)
-    movdqu  %xmm7, XMM_KEPT + 1*16(%rsp)
-    movdqu  %xmm8, XMM_KEPT + 2*16(%rsp)
-    movdqu  %xmm9, XMM_KEPT + 3*16(%rsp)
-    movdqu  %xmm10, XMM_KEPT + 4*16(%rsp)
-    movdqu  %xmm11, XMM_KEPT + 5*16(%rsp)
-    movdqu  %xmm12, XMM_KEPT + 6*16(%rsp)
-    movdqu  %xmm13, XMM_KEPT + 7*16(%rsp)
-    movdqu  %xmm14, XMM_KEPT + 8*16(%rsp)
-    movdqu  %xmm15, XMM_KEPT + 9*16(%rsp)
-    // Keep the check and the stack pointer where the routine cannot move them away: a routine
-    // that leaves rsp elsewhere would otherwise take both with it.
+    movdqa  %xmm6, XMM_KEPT_AT(6)(%rsp)
+    .seh_savexmm %xmm6, XMM_KEPT_AT(6)
+    movdqa  %xmm7, XMM_KEPT_AT(7)(%rsp)
+    .seh_savexmm %xmm7, XMM_KEPT_AT(7)
+    movdqa  %xmm8, XMM_KEPT_AT(8)(%rsp)
+    .seh_savexmm %xmm8, XMM_KEPT_AT(8)
+    movdqa  %xmm9, XMM_KEPT_AT(9)(%rsp)
+    .seh_savexmm %xmm9, XMM_KEPT_AT(9)
+    movdqa  %xmm10, XMM_KEPT_AT(10)(%rsp)
+    .seh_savexmm %xmm10, XMM_KEPT_AT(10)
+    movdqa  %xmm11, XMM_KEPT_AT(11)(%rsp)
+    .seh_savexmm %xmm11, XMM_KEPT_AT(11)
+    movdqa  %xmm12, XMM_KEPT_AT(12)(%rsp)
+    .seh_savexmm %xmm12, XMM_KEPT_AT(12)
+    movdqa  %xmm13, XMM_KEPT_AT(13)(%rsp)
+    .seh_savexmm %xmm13, XMM_KEPT_AT(13)
+    movdqa  %xmm14, XMM_KEPT_AT(14)(%rsp)
+    .seh_savexmm %xmm14, XMM_KEPT_AT(14)
+    movdqa  %xmm15, XMM_KEPT_AT(15)(%rsp)
+    .seh_savexmm %xmm15, XMM_KEPT_AT(15)
+    .seh_endprologue
+    // Keep the check, the routine and the stack pointer where the routine cannot reach them: a
+    // routine that leaves rsp elsewhere would otherwise take them with it.
     movq    %rcx, kept_check(%rip)
+    movq    %rdx, kept_routine(%rip)
     movq    %rsp, kept_sp(%rip)
-    // The routine's address and the check go to registers the routine may change anyway.
-    movq    %rdx, %rax
     movq    %rcx, %r11
+
+    // The caller's control state, to check the routine's against and to put back after it.
+    stmxcsr caller_mxcsr(%rip)
+    fnstcw  caller_x87_control(%rip)
+    fnstenv x87_environment(%rip)
+    fldcw   caller_x87_control(%rip)        // fnstenv masked every x87 exception
+    movl    caller_mxcsr(%rip), %eax
+    movq    %rax, CONTROL_BEFORE(0)(%r11)
+    movzwl  caller_x87_control(%rip), %eax
+    movq    %rax, CONTROL_BEFORE(1)(%r11)
+    movzwl  x87_environment + 8(%rip), %eax // the tag word
+    movq    %rax, CONTROL_BEFORE(2)(%r11)
+    pushfq
+    popq    %rax
+    movq    %rax, CONTROL_BEFORE(3)(%r11)
+    movq    %rax, CONTROL_BEFORE(4)(%r11)
+
+    // The caller's stack words.
+    movq    STACK_LOADED(0)(%r11), %rax
+    movq    %rax, WATCHED + 0(%rsp)
+    movq    STACK_LOADED(1)(%r11), %rax
+    movq    %rax, WATCHED + 8(%rsp)
+    movq    STACK_LOADED(2)(%r11), %rax
+    movq    %rax, WATCHED + 16(%rsp)
+    movq    STACK_LOADED(3)(%r11), %rax
+    movq    %rax, WATCHED + 24(%rsp)
+    movq    STACK_LOADED(4)(%r11), %rax
+    movq    %rax, WATCHED + 32(%rsp)
+    movq    STACK_LOADED(5)(%r11), %rax
+    movq    %rax, WATCHED + 40(%rsp)
+    movq    STACK_LOADED(6)(%r11), %rax
+    movq    %rax, WATCHED + 48(%rsp)
+    movq    STACK_LOADED(7)(%r11), %rax
+    movq    %rax, WATCHED + 56(%rsp)
+
     // The two arguments.
     movq    %r8, %rcx
     movq    %r9, %rdx
-    // Every callee-saved register takes the value given for it.
-    movq    LOADED + 0*8(%r11), %rbx
-    movq    LOADED + 1*8(%r11), %rbp
-    movq    LOADED + 2*8(%r11), %rdi
-    movq    LOADED + 3*8(%r11), %rsi
-    movq    LOADED + 4*8(%r11), %r12
-    movq    LOADED + 5*8(%r11), %r13
-    movq    LOADED + 6*8(%r11), %r14
-    movq    LOADED + 7*8(%r11), %r15
-    movdqu  LOADED + XMM + 0*16(%r11), %xmm6
-    movdqu  LOADED + XMM + 1*16(%r11), %xmm7
-    movdqu  LOADED + XMM + 2*16(%r11), %xmm8
-    movdqu  LOADED + XMM + 3*16(%r11), %xmm9
-    movdqu  LOADED + XMM + 4*16(%r11), %xmm10
-    movdqu  LOADED + XMM + 5*16(%r11), %xmm11
-    movdqu  LOADED + XMM + 6*16(%r11), %xmm12
-    movdqu  LOADED + XMM + 7*16(%r11), %xmm13
-    movdqu  LOADED + XMM + 8*16(%r11), %xmm14
-    movdqu  LOADED + XMM + 9*16(%r11), %xmm15
-    callq   *%rax
+    // The callee-saved registers.
+    movq    KEPT_LOADED(0)(%r11), %rbx
+    movq    KEPT_LOADED(1)(%r11), %rbp
+    movq    KEPT_LOADED(2)(%r11), %rdi
+    movq    KEPT_LOADED(3)(%r11), %rsi
+    movq    KEPT_LOADED(4)(%r11), %r12
+    movq    KEPT_LOADED(5)(%r11), %r13
+    movq    KEPT_LOADED(6)(%r11), %r14
+    movq    KEPT_LOADED(7)(%r11), %r15
+    movdqu  KEPT_LOADED_XMM(6)(%r11), %xmm6
+    movdqu  KEPT_LOADED_XMM(7)(%r11), %xmm7
+    movdqu  KEPT_LOADED_XMM(8)(%r11), %xmm8
+    movdqu  KEPT_LOADED_XMM(9)(%r11), %xmm9
+    movdqu  KEPT_LOADED_XMM(10)(%r11), %xmm10
+    movdqu  KEPT_LOADED_XMM(11)(%r11), %xmm11
+    movdqu  KEPT_LOADED_XMM(12)(%r11), %xmm12
+    movdqu  KEPT_LOADED_XMM(13)(%r11), %xmm13
+    movdqu  KEPT_LOADED_XMM(14)(%r11), %xmm14
+    movdqu  KEPT_LOADED_XMM(15)(%r11), %xmm15
+    // The vector registers it may change.
+    movdqu  SCRATCH_XMM(0)(%r11), %xmm0
+    movdqu  SCRATCH_XMM(1)(%r11), %xmm1
+    movdqu  SCRATCH_XMM(2)(%r11), %xmm2
+    movdqu  SCRATCH_XMM(3)(%r11), %xmm3
+    movdqu  SCRATCH_XMM(4)(%r11), %xmm4
+    movdqu  SCRATCH_XMM(5)(%r11), %xmm5
+    // The status flags; the movq that follow leave them as they are.
+    pushfq
+    movq    SCRATCH_FLAGS(%r11), %rax
+    andq    $STATUS_FLAGS, %rax
+    andq    $~STATUS_FLAGS, (%rsp)
+    orq     %rax, (%rsp)
+    popfq
+    // The other general registers, r11 (the check) last.
+    movq    SCRATCH(0)(%r11), %rax
+    movq    SCRATCH(1)(%r11), %r8
+    movq    SCRATCH(2)(%r11), %r9
+    movq    SCRATCH(3)(%r11), %r10
+    movq    SCRATCH(4)(%r11), %r11
+    callq   *kept_routine(%rip)
+
     // The stack pointer as the routine left it, then our own one back (mov leaves the flags).
     movq    %rsp, %rcx
     movq    kept_sp(%rip), %rsp
-    // The flags as the routine left them, before any instruction here changes them.
+    // The flags as the routine left them, then the direction and alignment-check flags clear
+    // at once: C++ code expects the one clear, and the other makes its first unaligned access
+    // fault.
     pushfq
     popq    %rdx
+    pushq   %rdx
+    andq    $~(DIRECTION_FLAG | ALIGNMENT_CHECK_FLAG), (%rsp)
+    popfq
     // How far the routine moved the stack pointer.
     subq    %rsp, %rcx
-    // The registers as the routine left them.
+    // What the routine left: registers, control state, the caller's stack words.
     movq    kept_check(%rip), %r11
-    movq    %rbx, FOUND + 0*8(%r11)
-    movq    %rbp, FOUND + 1*8(%r11)
-    movq    %rdi, FOUND + 2*8(%r11)
-    movq    %rsi, FOUND + 3*8(%r11)
-    movq    %r12, FOUND + 4*8(%r11)
-    movq    %r13, FOUND + 5*8(%r11)
-    movq    %r14, FOUND + 6*8(%r11)
-    movq    %r15, FOUND + 7*8(%r11)
-    movdqu  %xmm6, FOUND + XMM + 0*16(%r11)
-    movdqu  %xmm7, FOUND + XMM + 1*16(%r11)
-    movdqu  %xmm8, FOUND + XMM + 2*16(%r11)
-    movdqu  %xmm9, FOUND + XMM + 3*16(%r11)
-    movdqu  %xmm10, FOUND + XMM + 4*16(%r11)
-    movdqu  %xmm11, FOUND + XMM + 5*16(%r11)
-    movdqu  %xmm12, FOUND + XMM + 6*16(%r11)
-    movdqu  %xmm13, FOUND + XMM + 7*16(%r11)
-    movdqu  %xmm14, FOUND + XMM + 8*16(%r11)
-    movdqu  %xmm15, FOUND + XMM + 9*16(%r11)
-    movq    %rcx, STACK_MOVED(%r11)
-    movq    %rdx, FLAGS_AFTER(%r11)
+    movq    %rbx, KEPT_FOUND(0)(%r11)
+    movq    %rbp, KEPT_FOUND(1)(%r11)
+    movq    %rdi, KEPT_FOUND(2)(%r11)
+    movq    %rsi, KEPT_FOUND(3)(%r11)
+    movq    %r12, KEPT_FOUND(4)(%r11)
+    movq    %r13, KEPT_FOUND(5)(%r11)
+    movq    %r14, KEPT_FOUND(6)(%r11)
+    movq    %r15, KEPT_FOUND(7)(%r11)
+    movdqu  %xmm6, KEPT_FOUND_XMM(6)(%r11)
+    movdqu  %xmm7, KEPT_FOUND_XMM(7)(%r11)
+    movdqu  %xmm8, KEPT_FOUND_XMM(8)(%r11)
+    movdqu  %xmm9, KEPT_FOUND_XMM(9)(%r11)
+    movdqu  %xmm10, KEPT_FOUND_XMM(10)(%r11)
+    movdqu  %xmm11, KEPT_FOUND_XMM(11)(%r11)
+    movdqu  %xmm12, KEPT_FOUND_XMM(12)(%r11)
+    movdqu  %xmm13, KEPT_FOUND_XMM(13)(%r11)
+    movdqu  %xmm14, KEPT_FOUND_XMM(14)(%r11)
+    movdqu  %xmm15, KEPT_FOUND_XMM(15)(%r11)
+    movq    %rcx, CALL_CHECK_STACK_MOVED(%r11)
+    movq    $0, CONTROL_AFTER(0)(%r11)
+    stmxcsr CONTROL_AFTER(0)(%r11)
+    movq    $0, CONTROL_AFTER(1)(%r11)
+    fnstcw  CONTROL_AFTER(1)(%r11)
+    fnstenv x87_environment(%rip)
+    movzwl  x87_environment + 8(%rip), %ecx
+    movq    %rcx, CONTROL_AFTER(2)(%r11)
+    movq    %rdx, CONTROL_AFTER(3)(%r11)
+    movq    %rdx, CONTROL_AFTER(4)(%r11)
+    movq    WATCHED + 0(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(0)(%r11)
+    movq    WATCHED + 8(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(1)(%r11)
+    movq    WATCHED + 16(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(2)(%r11)
+    movq    WATCHED + 24(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(3)(%r11)
+    movq    WATCHED + 32(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(4)(%r11)
+    movq    WATCHED + 40(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(5)(%r11)
+    movq    WATCHED + 48(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(6)(%r11)
+    movq    WATCHED + 56(%rsp), %rcx
+    movq    %rcx, STACK_FOUND(7)(%r11)
+
+    // The caller's control state back, whatever the routine left: an empty x87 stack under the
+    // caller's control word, and the caller's MXCSR.
+    fninit
+    fldcw   caller_x87_control(%rip)
+    ldmxcsr caller_mxcsr(%rip)
     // The caller's registers back.
-    movdqu  XMM_KEPT + 0*16(%rsp), %xmm6
-    movdqu  XMM_KEPT + 1*16(%rsp), %xmm7
-    movdqu  XMM_KEPT + 2*16(%rsp), %xmm8
-    movdqu  XMM_KEPT + 3*16(%rsp), %xmm9
-    movdqu  XMM_KEPT + 4*16(%rsp), %xmm10
-    movdqu  XMM_KEPT + 5*16(%rsp), %xmm11
-    movdqu  XMM_KEPT + 6*16(%rsp), %xmm12
-    movdqu  XMM_KEPT + 7*16(%rsp), %xmm13
-    movdqu  XMM_KEPT + 8*16(%rsp), %xmm14
-    movdqu  XMM_KEPT + 9*16(%rsp), %xmm15
+    movdqa  XMM_KEPT_AT(6)(%rsp), %xmm6
+    movdqa  XMM_KEPT_AT(7)(%rsp), %xmm7
+    movdqa  XMM_KEPT_AT(8)(%rsp), %xmm8
+    movdqa  XMM_KEPT_AT(9)(%rsp), %xmm9
+    movdqa  XMM_KEPT_AT(10)(%rsp), %xmm10
+    movdqa  XMM_KEPT_AT(11)(%rsp), %xmm11
+    movdqa  XMM_KEPT_AT(12)(%rsp), %xmm12
+    movdqa  XMM_KEPT_AT(13)(%rsp), %xmm13
+    movdqa  XMM_KEPT_AT(14)(%rsp), %xmm14
+    movdqa  XMM_KEPT_AT(15)(%rsp), %xmm15
     addq    $FRAME, %rsp
     popq    %r15
     popq    %r14
@@ -122,16 +263,23 @@ checked_call:
     popq    %rdi
     popq    %rbp
     popq    %rbx
-    // C++ code expects the direction flag clear, whatever the routine left in it.
-    cld
     // rax still holds the routine's result.
     ret
+    .seh_endproc
 
-// The check and the stack pointer of the call under way; one call at a time, as the checker
-// makes them.
+// The call under way, one at a time as the checker makes them, and the caller's control state.
     .bss
+    .p2align 4
+x87_environment:
+    .space  28
     .p2align 3
 kept_check:
     .space  8
+kept_routine:
+    .space  8
 kept_sp:
     .space  8
+caller_mxcsr:
+    .space  4
+caller_x87_control:
+    .space  2

@@ -1,0 +1,22 @@
+// Included by convention.h: AArch64, as trampoline_aarch64.S checks it.
+#pragma once
+
+#include <array>
+
+inline constexpr std::string_view convention_name = "AArch64"sv;
+
+// call_check::kept_loaded's slots, in order. Of v8 to v15 only the low halves, d8 to d15, are
+// kept.
+inline constexpr std::array kept_registers{
+    "x19"sv, "x20"sv, "x21"sv, "x22"sv, "x23"sv, "x24"sv, "x25"sv, "x26"sv, "x27"sv, "x28"sv,
+    "x29"sv, "d8"sv,  "d9"sv,  "d10"sv, "d11"sv, "d12"sv, "d13"sv, "d14"sv, "d15"sv};
+
+// call_check::control_before and control_after's slots, in order: FPCR (rounding mode, flush to
+// zero, default NaN, trap enables) in the low bits of its slot.
+inline constexpr std::array control_rules{
+    control_rule{"FPCR"sv, 0xFFFFFFFF, true, 0, "changes FPCR"sv},
+};
+
+// The caller's stack begins right at the stack pointer at entry: no return address is pushed.
+inline constexpr std::size_t stack_watch_offset = 0;
+inline constexpr std::string_view stack_watch_from = "above the stack pointer at entry"sv;

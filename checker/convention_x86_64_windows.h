@@ -1,0 +1,28 @@
+// Included by convention.h: x86-64 Windows, as trampoline_x86_64_windows.S checks it.
+#pragma once
+
+#include <array>
+
+inline constexpr std::string_view convention_name = "x86-64 Windows"sv;
+
+// call_check::kept_loaded's slots, in order. An xmm register fills two slots, its low half
+// first, and is named in both.
+inline constexpr std::array kept_registers{
+    "rbx"sv,   "rbp"sv,   "rdi"sv,   "rsi"sv,   "r12"sv,   "r13"sv,   "r14"sv,
+    "r15"sv,   "xmm6"sv,  "xmm6"sv,  "xmm7"sv,  "xmm7"sv,  "xmm8"sv,  "xmm8"sv,
+    "xmm9"sv,  "xmm9"sv,  "xmm10"sv, "xmm10"sv, "xmm11"sv, "xmm11"sv, "xmm12"sv,
+    "xmm12"sv, "xmm13"sv, "xmm13"sv, "xmm14"sv, "xmm14"sv, "xmm15"sv, "xmm15"sv};
+
+// call_check::control_before and control_after's slots, in order, as on System V.
+inline constexpr std::array control_rules{
+    control_rule{"MXCSR's control bits", 0xFFC0, true, 0, "changes MXCSR's control bits"sv},
+    control_rule{"the x87 control word", 0x1F3F, true, 0, "changes the x87 control word"sv},
+    control_rule{"the x87 stack", 0xFFFF, false, 0xFFFF, "leaves a value on the x87 stack"sv},
+    control_rule{"the direction flag", 1U << 10, false, 0, "returns with the direction flag set"sv},
+    control_rule{"the alignment-check flag", 1U << 18, false, 0,
+                 "returns with the alignment-check flag set"sv},
+};
+
+// The 32 bytes above the return address are the routine's home space, its own to write.
+inline constexpr std::size_t stack_watch_offset = 40;
+inline constexpr std::string_view stack_watch_from = "above the home space"sv;

@@ -15,6 +15,12 @@
 #define PAGE_OFFSET(name) :lo12:name
 #endif
 
+// Under branch target identification an indirect call must land on `bti c` (a no-op elsewhere),
+// spelt as its hint so that assemblers that do not know it take it too; the note at the end of
+// the file says that the file is ready for it and for return address signing, which these
+// routines need not do, since they call nothing.
+#define BTI_C hint #34
+
 // ELF records the kind and size of each symbol, for debuggers and tools like objdump.
 #if defined(__ELF__)
 #define FUNCTION_TYPE(name) .type name, %function
@@ -32,6 +38,8 @@
     FUNCTION_TYPE(count_length)
     .p2align 2
 SYMBOL(count_length):
+    .cfi_startproc
+    BTI_C
     mov     x1, #0                  // index = 0
 1:  ldrb    w2, [x0, x1]            // byte = text[index]
     cbz     w2, 2f                  // the terminator: the index is the length
@@ -39,6 +47,7 @@ SYMBOL(count_length):
     b       1b
 2:  mov     w0, w1                  // the length is the result
     ret
+    .cfi_endproc
     FUNCTION_SIZE(count_length)
 
 // void copy_into(char* destination, const char* source): x0 = destination, x1 = source,
@@ -47,6 +56,8 @@ SYMBOL(count_length):
     FUNCTION_TYPE(copy_into)
     .p2align 2
 SYMBOL(copy_into):
+    .cfi_startproc
+    BTI_C
     mov     x2, #0                  // index = 0
 1:  ldrb    w3, [x1, x2]            // byte = source[index]
     cbz     w3, 2f                  // the terminator: the text is copied
@@ -55,6 +66,7 @@ SYMBOL(copy_into):
     b       1b
 2:  strb    wzr, [x0, x2]           // the terminator, at index = length
     ret
+    .cfi_endproc
     FUNCTION_SIZE(copy_into)
 
 // char* upper_to_scratch(const char* source): x0 = source and then the result,
@@ -63,6 +75,8 @@ SYMBOL(copy_into):
     FUNCTION_TYPE(upper_to_scratch)
     .p2align 2
 SYMBOL(upper_to_scratch):
+    .cfi_startproc
+    BTI_C
     adrp    x1, PAGE(upper_scratch)     // the area to write: its page,
     add     x1, x1, PAGE_OFFSET(upper_scratch)  // then its place in that page
     mov     x2, #0                  // index = 0
@@ -79,6 +93,7 @@ SYMBOL(upper_to_scratch):
 3:  strb    wzr, [x1, x2]           // the terminator, at index = length
     mov     x0, x1                  // the area is the result
     ret
+    .cfi_endproc
     FUNCTION_SIZE(upper_to_scratch)
 
 // void upper_in_place(char* text): x0 = text, x1 = index, w2 = the byte.
@@ -86,6 +101,8 @@ SYMBOL(upper_to_scratch):
     FUNCTION_TYPE(upper_in_place)
     .p2align 2
 SYMBOL(upper_in_place):
+    .cfi_startproc
+    BTI_C
     mov     x1, #0                  // index = 0
 1:  ldrb    w2, [x0, x1]            // byte = text[index]
     cbz     w2, 3f                  // the terminator: every letter is done
@@ -98,6 +115,7 @@ SYMBOL(upper_in_place):
 2:  add     x1, x1, #1              // next byte
     b       1b
 3:  ret
+    .cfi_endproc
     FUNCTION_SIZE(upper_in_place)
 
 // The 32-byte area that upper_to_scratch writes and hands back: zero when the program starts,
@@ -112,4 +130,17 @@ upper_scratch:
 
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", %progbits
+
+// The file is ready for branch target identification (BTI) and return address signing (PAC).
+// The linker marks a program so only when every file it links is marked so.
+    .section .note.gnu.property, "a"
+    .p2align 3
+    .long   4                       // size of the name
+    .long   16                      // size of the property array
+    .long   5                       // NT_GNU_PROPERTY_TYPE_0
+    .asciz  "GNU"
+    .long   0xc0000000              // GNU_PROPERTY_AARCH64_FEATURE_1_AND
+    .long   4                       // size of its value
+    .long   3                       // BTI | PAC
+    .p2align 3
 #endif

@@ -12,6 +12,7 @@
     .type   count_length, @function
     .p2align 2
 count_length:
+    .cfi_startproc
     li      a1, 0                   // index = 0
 1:  add     a2, a0, a1              // address of text[index]
     lbu     a3, 0(a2)               // byte = text[index]
@@ -20,6 +21,7 @@ count_length:
     j       1b
 2:  sext.w  a0, a1                  // the length is the result (a 32-bit int, sign-extended)
     ret
+    .cfi_endproc
     .size   count_length, . - count_length
 
 // void copy_into(char* destination, const char* source): a0 = destination, a1 = source,
@@ -28,6 +30,7 @@ count_length:
     .type   copy_into, @function
     .p2align 2
 copy_into:
+    .cfi_startproc
     li      a2, 0                   // index = 0
 1:  add     a3, a1, a2              // address of source[index]
     lbu     a4, 0(a3)               // byte = source[index]
@@ -39,6 +42,7 @@ copy_into:
 2:  add     a3, a0, a2              // address of destination[index], index = length
     sb      zero, 0(a3)             // the terminator
     ret
+    .cfi_endproc
     .size   copy_into, . - copy_into
 
 // char* upper_to_scratch(const char* source): a0 = source and then the result,
@@ -48,6 +52,7 @@ copy_into:
     .type   upper_to_scratch, @function
     .p2align 2
 upper_to_scratch:
+    .cfi_startproc
     lla     a1, upper_scratch       // the area to write
     li      t0, 0x61                // 'a'
     li      t1, 0x7A                // 'z'
@@ -66,6 +71,7 @@ upper_to_scratch:
     sb      zero, 0(a3)             // the terminator
     mv      a0, a1                  // the area is the result
     ret
+    .cfi_endproc
     .size   upper_to_scratch, . - upper_to_scratch
 
 // void upper_in_place(char* text): a0 = text, a1 = index, a2 = the byte's address,
@@ -74,6 +80,7 @@ upper_to_scratch:
     .type   upper_in_place, @function
     .p2align 2
 upper_in_place:
+    .cfi_startproc
     li      t0, 0x61                // 'a'
     li      t1, 0x7A                // 'z'
     li      a1, 0                   // index = 0
@@ -87,6 +94,7 @@ upper_in_place:
 2:  addi    a1, a1, 1               // next byte
     j       1b
 3:  ret
+    .cfi_endproc
     .size   upper_in_place, . - upper_in_place
 
 // The 32-byte area that upper_to_scratch writes and hands back: zero when the program starts,

@@ -3,7 +3,9 @@
 // over a byte index that starts at 0, and uses only rax, rcx, rdx and r8, which the convention
 // lets it change without saving them (unlike System V, it asks that rsi and rdi be kept). Each
 // loop tests its byte at its foot, so that a pass takes one branch back, and starts on a 16-byte
-// boundary, where it is fetched fastest: the same loop as the C++ compiler makes.
+// boundary, where it is fetched fastest. GCC gives the C++ versions loops of that shape but not
+// these instructions: it tests the first byte before its loop, and checks a to z with one
+// subtraction and one comparison where these loops spell out both bounds.
 
     .text
 
@@ -11,6 +13,7 @@
     .globl  count_length
     .p2align 4
 count_length:
+    .cfi_startproc
     xorl    %eax, %eax              // index = 0
     jmp     2f                      // the test stands at the foot of the loop
     .p2align 4
@@ -18,12 +21,14 @@ count_length:
 2:  cmpb    $0, (%rcx,%rax)         // text[index] is not the terminator?
     jne     1b                      // then count it
     ret                             // the index is the length
+    .cfi_endproc
 
 // void copy_into(char* destination, const char* source): rcx = destination, rdx = source,
 // rax = index, r8b = the byte.
     .globl  copy_into
     .p2align 4
 copy_into:
+    .cfi_startproc
     xorl    %eax, %eax              // index = 0
     jmp     2f                      // the test stands at the foot of the loop
     .p2align 4
@@ -34,12 +39,14 @@ copy_into:
     jne     1b                      // then copy it
     movb    $0, (%rcx,%rax)         // the terminator, at index = length
     ret
+    .cfi_endproc
 
 // char* upper_to_scratch(const char* source): rcx = source, rax = upper_scratch and the result,
 // rdx = index, r8b = the byte.
     .globl  upper_to_scratch
     .p2align 4
 upper_to_scratch:
+    .cfi_startproc
     leaq    upper_scratch(%rip), %rax   // the area to write, and the result
     xorl    %edx, %edx              // index = 0
     jmp     3f                      // the test stands at the foot of the loop
@@ -56,11 +63,13 @@ upper_to_scratch:
     jne     1b                      // then map it and store it
     movb    $0, (%rax,%rdx)         // the terminator, at index = length
     ret
+    .cfi_endproc
 
 // void upper_in_place(char* text): rcx = text, rax = index, r8b = the byte.
     .globl  upper_in_place
     .p2align 4
 upper_in_place:
+    .cfi_startproc
     xorl    %eax, %eax              // index = 0
     jmp     3f                      // the test stands at the foot of the loop
     .p2align 4
@@ -75,6 +84,7 @@ upper_in_place:
     testb   %r8b, %r8b              // not the terminator?
     jne     1b                      // then look at it
     ret                             // the terminator and what lies behind it stay untouched
+    .cfi_endproc
 
 // The 32-byte area that upper_to_scratch writes and hands back: zero when the program starts,
 // and known to this file only.

@@ -1,0 +1,244 @@
+// checked_call for 32-bit ARM under its procedure call standard, hard-float (AAPCS; see
+// call_check.h and convention_arm32.h):
+//   uintptr_t checked_call(call_check* check, const void* routine, uintptr_t first,
+//                          uintptr_t second)
+// r0 = check, r1 = routine, r2 = first, r3 = second; the result comes back in r0.
+// Each 32-bit register or stack word takes the low half of its 8-byte slot of *check, and the
+// trampoline clears the high half of the slots it loads from and stores to, so that the
+// checker compares like with like. A d register is 64 bits: the kept ones fill two slots each,
+// its low word first, so that each slot holds one 32-bit word as on the rest of this target.
+//
+// What the routine finds at its entry, so that reading anything it was not given goes wrong:
+//   r0, r1                 first and second
+//   r2, r3, r12            scratch[0] to [2]
+//   r4 to r11              kept_loaded[0] to [7]
+//   lr                     the return address
+//   d0 to d7               scratch[3] to [10], one slot each
+//   d8 to d15              kept_loaded[8] to [23], two slots each, the low word first
+//   d16 to d31             scratch[11] to [26], only where the build targets NEON (below)
+//   NZCV, Q and GE         from scratch[27]
+//   [sp] to [sp, #31]      stack_loaded[0] to [7]
+// Debian's armhf assumes VFPv3-D16, which has d0 to d15 only, and a processor without d16 to
+// d31 faults on an instruction that names them. A NEON build may use them, and there they
+// are filled too.
+//
+// The trampoline is ARM (A32) code; the checker calling it is most likely Thumb code, so it is
+// typed as a function, for the linker to make the call switch the instruction set. It calls the
+// routine with blx, which switches to what the routine's address says (Thumb when its low bit is
+// set), and returns with pop {..., pc}, which switches back to the caller's.
+
+#include "call_check_layout.h"
+
+#define KEPT_LOADED(slot) (CALL_CHECK_KEPT_LOADED + 8 * (slot))
+#define SCRATCH(slot) (CALL_CHECK_SCRATCH + 8 * (slot))
+#define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
+#define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))
+
+// r4 to r11, then d8 to d15 in two slots each.
+#define KEPT_SLOTS 24
+#define SCRATCH_D0 3
+#define SCRATCH_D16 11
+#define SCRATCH_FLAGS 27
+
+// The frame, from the stack pointer at the call: the caller's stack words the routine must not
+// write, then the kept registers' values as 32-bit words, in their order (r4 to r11 for ldm and
+// stm, d8 to d15 for vldm and vstm). With the 100 bytes pushed above it and a word to spare, the
+// stack pointer stays a multiple of 8, as the convention has it at a call.
+#define WATCHED 0
+#define KEPT_WORDS (4 * CALL_CHECK_STACK_WORDS)
+#define KEPT_D8_WORDS (KEPT_WORDS + 4 * 8)
+#define FRAME (KEPT_WORDS + 4 * KEPT_SLOTS + 4)
+#define PUSHED 100
+
+// Where the checker keeps the call under way (kept, below).
+#define KEPT_CHECK 0
+#define KEPT_SP 4
+#define KEPT_FPSCR 8
+
+// \reg = the address of `kept`. The program may be loaded at any address, so it is reached
+// relative to the pc, which an ARM instruction reads as its own address + 8.
+.macro ADDRESS_OF_KEPT reg
+    movw    \reg, #:lower16:(kept - (.Lpc\@ + 8))
+    movt    \reg, #:upper16:(kept - (.Lpc\@ + 8))
+.Lpc\@:
+    add     \reg, pc, \reg
+.endm
+
+    .syntax unified
+    .arm
+    .text
+    // The call frame information is for debuggers (gdb's bt); the runtime unwinder of this
+    // processor reads its own tables, which a function that throws nothing does not need.
+    .cfi_sections .debug_frame
+
+    .globl  checked_call
+    .type   checked_call, %function
+    .p2align 2
+checked_call:
+    .cfi_startproc
+    // Keep the caller's callee-saved registers and the return address on the stack.
+    push    {r4-r11, lr}
+    .cfi_def_cfa_offset 36
+    .cfi_offset r4, -36
+    .cfi_offset r5, -32
+    .cfi_offset r6, -28
+    .cfi_offset r7, -24
+    .cfi_offset r8, -20
+    .cfi_offset r9, -16
+    .cfi_offset r10, -12
+    .cfi_offset r11, -8
+    .cfi_offset lr, -4
+    vpush   {d8-d15}
+    .cfi_def_cfa_offset PUSHED
+    .cfi_offset d8, -100
+    .cfi_offset d9, -92
+    .cfi_offset d10, -84
+    .cfi_offset d11, -76
+    .cfi_offset d12, -68
+    .cfi_offset d13, -60
+    .cfi_offset d14, -52
+    .cfi_offset d15, -44
+    sub     sp, sp, #FRAME
+    .cfi_def_cfa_offset PUSHED + FRAME
+    // r4 = check, r5 = routine, r6 = first, r7 = second, while the frame is made.
+    mov     r4, r0
+    mov     r5, r1
+    mov     r6, r2
+    mov     r7, r3
+    // Keep the check and the stack pointer where the routine cannot move them away: a routine
+    // that leaves sp elsewhere would otherwise take them with it. And the caller's FPSCR, to
+    // check the routine's against and to put back after it.
+    ADDRESS_OF_KEPT r8
+    str     r4, [r8, #KEPT_CHECK]
+    str     sp, [r8, #KEPT_SP]
+    vmrs    r9, fpscr
+    str     r9, [r8, #KEPT_FPSCR]
+    mov     r10, #0
+    str     r9, [r4, #CONTROL_BEFORE(0)]
+    str     r10, [r4, #CONTROL_BEFORE(0) + 4]
+
+    // The caller's stack words, and the kept registers' values in a row on the frame.
+    add     r0, r4, #CALL_CHECK_STACK_LOADED
+    add     r1, sp, #WATCHED
+    mov     r2, #CALL_CHECK_STACK_WORDS
+    bl      slots_to_words
+    add     r0, r4, #CALL_CHECK_KEPT_LOADED
+    add     r1, sp, #KEPT_WORDS
+    mov     r2, #KEPT_SLOTS
+    bl      slots_to_words
+
+    // The routine is called through lr itself (blx reads it before it writes the return
+    // address), so that no other register holds its address; r12 holds the check.
+    mov     lr, r5
+    mov     r12, r4
+    // The two arguments.
+    mov     r0, r6
+    mov     r1, r7
+    // The d registers it may change.
+    add     r2, r12, #SCRATCH(SCRATCH_D0)
+    vldm    r2, {d0-d7}
+#if defined(__ARM_NEON)
+    add     r2, r12, #SCRATCH(SCRATCH_D16)
+    vldm    r2, {d16-d31}
+#endif
+    // The callee-saved registers.
+    add     r2, sp, #KEPT_D8_WORDS
+    vldm    r2, {d8-d15}
+    add     r2, sp, #KEPT_WORDS
+    ldm     r2, {r4-r11}
+    // The condition flags, the saturation flag and the SIMD greater-or-equal flags.
+    ldr     r2, [r12, #SCRATCH(SCRATCH_FLAGS)]
+    msr     APSR_nzcvqg, r2
+    // The other core registers, r12 (the check) last.
+    ldr     r2, [r12, #SCRATCH(0)]
+    ldr     r3, [r12, #SCRATCH(1)]
+    ldr     r12, [r12, #SCRATCH(2)]
+    blx     lr
+
+    // The stack pointer as the routine left it, then our own one back, and how far the
+    // routine moved it (r2).
+    mov     r2, sp
+    ADDRESS_OF_KEPT r3
+    ldr     r1, [r3, #KEPT_SP]
+    mov     sp, r1
+    sub     r2, r2, r1
+    // The callee-saved registers as the routine left them, in a row on the frame; then r4 =
+    // check and r5 = the routine's result.
+    add     r1, sp, #KEPT_WORDS
+    stm     r1, {r4-r11}
+    add     r1, sp, #KEPT_D8_WORDS
+    vstm    r1, {d8-d15}
+    ldr     r4, [r3, #KEPT_CHECK]
+    mov     r5, r0
+    str     r2, [r4, #CALL_CHECK_STACK_MOVED]
+    asr     r2, r2, #31
+    str     r2, [r4, #CALL_CHECK_STACK_MOVED + 4]
+    // FPSCR as the routine left it, then the caller's back.
+    vmrs    r1, fpscr
+    mov     r2, #0
+    str     r1, [r4, #CONTROL_AFTER(0)]
+    str     r2, [r4, #CONTROL_AFTER(0) + 4]
+    ldr     r1, [r3, #KEPT_FPSCR]
+    vmsr    fpscr, r1
+    // The kept registers and the caller's stack words as the routine left them.
+    add     r0, sp, #KEPT_WORDS
+    add     r1, r4, #CALL_CHECK_KEPT_FOUND
+    mov     r2, #KEPT_SLOTS
+    bl      words_to_slots
+    add     r0, sp, #WATCHED
+    add     r1, r4, #CALL_CHECK_STACK_FOUND
+    mov     r2, #CALL_CHECK_STACK_WORDS
+    bl      words_to_slots
+
+    // The caller's registers back, and the routine's result.
+    mov     r0, r5
+    add     sp, sp, #FRAME
+    .cfi_def_cfa_offset PUSHED
+    vpop    {d8-d15}
+    .cfi_def_cfa_offset 36
+    pop     {r4-r11, pc}
+    .cfi_endproc
+    .size   checked_call, . - checked_call
+
+// Copies the low halves of r2 slots from r0 into as many words from r1, and clears the
+// slots' high halves. Changes r0 to r3 and r12.
+    .type   slots_to_words, %function
+    .p2align 2
+slots_to_words:
+    .cfi_startproc
+    mov     r12, #0
+1:  ldr     r3, [r0]                // the slot's low half
+    str     r12, [r0, #4]           // its high half cleared
+    add     r0, r0, #8
+    str     r3, [r1], #4            // the word, and on to the next
+    subs    r2, r2, #1
+    bne     1b
+    bx      lr
+    .cfi_endproc
+    .size   slots_to_words, . - slots_to_words
+
+// Copies r2 words from r0 into the low halves of as many slots from r1, with their high halves
+// clear. Changes r0 to r3 and r12.
+    .type   words_to_slots, %function
+    .p2align 2
+words_to_slots:
+    .cfi_startproc
+    mov     r12, #0
+1:  ldr     r3, [r0], #4            // the word, and on to the next
+    str     r3, [r1]                // the slot's low half
+    str     r12, [r1, #4]           // its high half clear
+    add     r1, r1, #8
+    subs    r2, r2, #1
+    bne     1b
+    bx      lr
+    .cfi_endproc
+    .size   words_to_slots, . - words_to_slots
+
+// The call under way, one at a time as the checker makes them, and the caller's FPSCR.
+    .bss
+    .p2align 2
+kept:
+    .space  12
+
+// No part of this file needs an executable stack.
+    .section .note.GNU-stack, "", %progbits

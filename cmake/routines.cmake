@@ -73,3 +73,5 @@ elseif(NOT ROUTINES STREQUAL "cpp")
         list(APPEND ROUTINES_FILES ${path})
     endforeach()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/routine_origins.cmake)

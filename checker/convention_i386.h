@@ -25,4 +25,4 @@ inline constexpr std::array control_rules{
 // Above the return address lie the arguments, which a cdecl routine owns and may write; the
 // trampoline passes two to every routine, so the caller's own words begin 12 bytes up.
 inline constexpr std::size_t stack_watch_offset = 12;
-inline constexpr std::string_view stack_watch_from = "above its two argument slots"sv;
+inline constexpr std::string_view stack_watch_from = "above the stack pointer at entry"sv;

@@ -1,0 +1,17 @@
+// Planted fault: count_length sets the direction flag and returns with it still set.
+
+    .text
+// int32_t count_length(const char* text): edx = text, eax = index and then the result.
+    .globl  count_length
+    .p2align 4
+count_length:
+    std                             // the fault: the caller expects this flag clear on return
+    movl    4(%esp), %edx           // text
+    xorl    %eax, %eax              // index = 0
+1:  cmpb    $0, (%edx,%eax)         // text[index] is the terminator?
+    je      2f                      // then the index is the length
+    incl    %eax                    // next byte
+    jmp     1b
+2:  ret
+
+    .section .note.GNU-stack, "", @progbits

@@ -21,6 +21,8 @@ inline constexpr std::array control_rules{
 };
 
 // The first word of the caller's stack that a routine must not write, as an offset from the
-// stack pointer at the routine's entry, and what lies there.
+// stack pointer at the routine's entry, and how a report names the place of a word: "<offset>
+// bytes <stack_watch_from>".
 inline constexpr std::size_t stack_watch_offset = 8;
-inline constexpr std::string_view stack_watch_from = "above the return address"sv;
+inline constexpr std::string_view stack_watch_from =
+    "above the stack pointer at entry, past the return address"sv;

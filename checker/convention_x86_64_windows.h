@@ -23,6 +23,8 @@ inline constexpr std::array control_rules{
                  "returns with the alignment-check flag set"sv},
 };
 
-// The 32 bytes above the return address are the routine's home space, its own to write.
+// As on System V, but past the 32 bytes above the return address: the routine's home space,
+// its own to write.
 inline constexpr std::size_t stack_watch_offset = 40;
-inline constexpr std::string_view stack_watch_from = "above the home space"sv;
+inline constexpr std::string_view stack_watch_from =
+    "above the stack pointer at entry, past the home space"sv;

@@ -1,0 +1,26 @@
+// Planted fault: count_length sets SSE rounding toward zero in MXCSR and leaves it so.
+
+#if defined(__APPLE__)
+#define SYMBOL(name) _##name
+#else
+#define SYMBOL(name) name
+#endif
+
+    .text
+// int32_t count_length(const char* text): rdi = text, rax = index and then the result.
+    .globl  SYMBOL(count_length)
+    .p2align 4
+SYMBOL(count_length):
+    stmxcsr -4(%rsp)                // MXCSR, in the red zone
+    orl     $0x6000, -4(%rsp)       // the fault: rounding toward zero, for the caller too
+    ldmxcsr -4(%rsp)
+    xorl    %eax, %eax              // index = 0
+1:  cmpb    $0, (%rdi,%rax)         // text[index] is the terminator?
+    je      2f                      // then the index is the length
+    incq    %rax                    // next byte
+    jmp     1b
+2:  ret
+
+#if defined(__ELF__)
+    .section .note.GNU-stack, "", @progbits
+#endif

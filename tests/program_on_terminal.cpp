@@ -1,5 +1,7 @@
 #include "program_on_terminal.h"
 
+#include "screen.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -28,8 +30,6 @@ using namespace std::chrono_literals;
 using steady_clock = std::chrono::steady_clock;
 
 constexpr auto patience = 10s;
-constexpr unsigned short terminal_rows = 24;
-constexpr unsigned short terminal_columns = 80;
 
 // The last step between fork and exec: a program that crashes leaves no core file behind.
 [[noreturn]] void exec_without_core(char* const* arguments) {
@@ -156,99 +156,6 @@ struct shell_order {
         static_cast<void>(write(replies, &reply, sizeof reply));
     }
     _exit(0);
-}
-
-// Interprets the few control sequences wine's console draws with, on a grid of lines that wrap
-// at the terminal's width, as a terminal's do.
-class text_screen {
-  public:
-    void write(const std::string& bytes) {
-        for (std::size_t index = 0; index < bytes.size(); ++index) {
-            const char byte = bytes[index];
-            if (byte == '\x1B' && index + 1 < bytes.size() && bytes[index + 1] == '[') {
-                index = control_sequence(bytes, index + 2);
-            } else if (byte == '\r') {
-                column_ = 0;
-            } else if (byte == '\n') {
-                ++row_;
-            } else if (byte == '\b') {
-                column_ = column_ > 0 ? column_ - 1 : 0;
-            } else {
-                put(byte);
-            }
-        }
-    }
-
-    std::string text() const {
-        std::string all;
-        for (std::size_t row = 0; row < lines_.size(); ++row) {
-            all += (row > 0 ? "\n" : "") + lines_[row];
-        }
-        return all;
-    }
-
-  private:
-    std::string& line() {
-        if (lines_.size() <= row_) {
-            lines_.resize(row_ + 1);
-        }
-        return lines_[row_];
-    }
-
-    void put(char byte) {
-        if (column_ == terminal_columns) {
-            ++row_;
-            column_ = 0;
-        }
-        std::string& current = line();
-        if (current.size() <= column_) {
-            current.resize(column_ + 1, ' ');
-        }
-        current[column_++] = byte;
-    }
-
-    // Applies ESC [ parameters final, starting after the '['; gives the index of the final byte.
-    std::size_t control_sequence(const std::string& bytes, std::size_t index) {
-        std::size_t count = 0;
-        bool any_digit = false;
-        while (index < bytes.size() && bytes[index] >= 0x20 && bytes[index] <= 0x3F) {
-            if (bytes[index] >= '0' && bytes[index] <= '9') {
-                count = count * 10 + static_cast<std::size_t>(bytes[index] - '0');
-                any_digit = true;
-            }
-            ++index;
-        }
-        if (!any_digit) {
-            count = 1;
-        }
-        const char final = index < bytes.size() ? bytes[index] : '\0';
-        if (final == 'C') {
-            // A move past the end of the line is kept as blanks: it stands for what was written.
-            std::string& current = line();
-            column_ += count;
-            if (current.size() < column_) {
-                current.resize(column_, ' ');
-            }
-        } else if (final == 'K') {
-            std::string& current = line();
-            if (current.size() > column_) {
-                current.resize(column_);
-            }
-        }
-        return index;
-    }
-
-    std::vector<std::string> lines_;
-    std::size_t row_ = 0;
-    std::size_t column_ = 0;
-};
-
-// The text a terminal shows for `bytes`, for output drawn with cursor moves and erasures as
-// wine's console draws it: lines of characters, cursor-visibility and other modes left out.
-std::string rendered(const std::string& bytes) {
-    text_screen screen;
-    screen.write(bytes);
-    return screen.text();
 }
 
 const char* environment(const char* name) {
@@ -439,12 +346,12 @@ std::string ProgramOnTerminal::file_holding(const std::string& contents) {
 }
 
 std::string ProgramOnTerminal::screen() const {
-    return under_wine() ? rendered(screen_) : screen_;
+    return under_wine() ? screen_text(screen_) : screen_;
 }
 
 void ProgramOnTerminal::expect_screen(const std::string& expected) const {
     if (under_wine()) {
-        EXPECT_EQ(rendered(screen_), rendered(expected));
+        EXPECT_EQ(screen_text(screen_), screen_text(expected));
     } else {
         EXPECT_EQ(screen_, expected);
     }
@@ -459,7 +366,9 @@ void ProgramOnTerminal::wait_for_screen_text(const std::string& text) {
         std::erase(lines, '\n');
         return lines;
     };
-    while (unwrapped().find(text) == std::string::npos) {
+    // A rendered screen shows no blanks at the end of a line, where the text may stand.
+    const std::string shown = under_wine() ? text.substr(0, text.find_last_not_of(' ') + 1) : text;
+    while (unwrapped().find(shown) == std::string::npos) {
         ASSERT_LT(steady_clock::now(), deadline)
             << "never shown: " << text << "\nscreen: " << screen();
         read_screen(50ms);

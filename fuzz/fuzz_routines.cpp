@@ -1,5 +1,6 @@
 // The routines against plain reference loops, on any text of up to 31 bytes placed in a 32-byte
 // area with canary bytes on both sides.
+#include "reference.h"
 #include "text_routines.h"
 
 #include <algorithm>
@@ -29,11 +30,6 @@ struct fenced_area {
                std::all_of(after.begin(), after.end(), is_canary);
     }
 };
-
-char reference_upper(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return static_cast<char>(value >= 0x61 && value <= 0x7A ? value - 0x20 : value);
-}
 
 void check(bool holds) {
     if (!holds) {

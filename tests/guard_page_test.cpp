@@ -1,5 +1,6 @@
 // The routines on texts that end at the very end of readable memory: a read or write of one byte
 // past the terminator faults at once instead of passing unseen.
+#include "reference.h"
 #include "text_routines.h"
 
 #include <algorithm>
@@ -12,19 +13,6 @@
 namespace {
 
 constexpr char marker = static_cast<char>(0xA5);
-
-// Thirty-one bytes that no routine treats alike: lowercase, uppercase, both neighbours of a to z,
-// bytes above 0x7F, a per-cent sign.
-constexpr char mixed_bytes[] = "az`{AZ@[ciao%s 0123\x7F\x80\xE8\xFF"
-                               "mondo!~?";
-static_assert(sizeof mixed_bytes == text_area_size);
-
-std::string upper_of(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char byte) {
-        return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A')) : byte;
-    });
-    return text;
-}
 
 // One readable and writable page between two inaccessible ones, filled with the marker.
 class guarded_page {
@@ -76,7 +64,7 @@ class guarded_page {
 class TextAtTheEndOfThePage : public testing::TestWithParam<std::size_t> {
   protected:
     static std::string text() {
-        return {mixed_bytes, GetParam()};
+        return std::string(mixed_text.substr(0, GetParam()));
     }
     static std::string text_and_terminator() {
         return text() + '\0';
@@ -103,7 +91,7 @@ TEST_P(TextAtTheEndOfThePage, CopyIntoAnAreaThatEndsAtThePageEnd) {
 TEST_P(TextAtTheEndOfThePage, UpperToScratchLeavesTheSourceAlone) {
     guarded_page source;
     const char* placed = source.place_at_end(text());
-    EXPECT_EQ(std::string(upper_to_scratch(placed)), upper_of(text()));
+    EXPECT_EQ(std::string(upper_to_scratch(placed)), reference_upper(text()));
     EXPECT_EQ(stored_at(placed), text_and_terminator());
 }
 
@@ -111,7 +99,7 @@ TEST_P(TextAtTheEndOfThePage, UpperInPlaceWritesOnlyTheText) {
     guarded_page page;
     char* placed = page.place_at_end(text());
     upper_in_place(placed);
-    EXPECT_EQ(stored_at(placed), upper_of(text()) + '\0');
+    EXPECT_EQ(stored_at(placed), reference_upper(text()) + '\0');
     EXPECT_TRUE(page.untouched_before(placed));
 }
 

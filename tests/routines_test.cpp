@@ -1,3 +1,4 @@
+#include "reference.h"
 #include "text_routines.h"
 
 #include <algorithm>
@@ -82,19 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, RoutinesOnText, testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Only a to z change; every other byte value, the neighbours and 0x80 to 0xFF among them, stays.
-char expected_upper(int byte) {
-    return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
-}
-
 TEST(CaseMap, EveryByteValueMapsAsOnlyAtoZChange) {
     for (int byte = 1; byte <= 255; ++byte) {
         SCOPED_TRACE("byte " + std::to_string(byte));
         text_area text = marked_area_holding(std::string(1, static_cast<char>(byte)));
         EXPECT_EQ(count_length(text.data()), 1);
-        EXPECT_EQ(upper_to_scratch(text.data())[0], expected_upper(byte));
+        EXPECT_EQ(upper_to_scratch(text.data())[0], reference_upper(static_cast<char>(byte)));
         EXPECT_EQ(upper_to_scratch(text.data())[1], '\0');
         upper_in_place(text.data());
-        EXPECT_EQ(text[0], expected_upper(byte));
+        EXPECT_EQ(text[0], reference_upper(static_cast<char>(byte)));
     }
 }
 

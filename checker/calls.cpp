@@ -1,0 +1,312 @@
+#include "calls.h"
+
+#include "call_check.h"
+#include "child.h"
+#include "convention_check.h"
+#include "placement.h"
+#include "reference.h"
+#include "results.h"
+#include "words.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::size_t text_area_bytes = 32;
+constexpr std::size_t longest = text_area_bytes - 1;
+// Bytes watched behind an own area, where they lie on its last page.
+constexpr std::size_t watched_behind_area = 16;
+
+fault first_of(std::initializer_list<fault> faults) {
+    const auto* const found =
+        std::find_if(faults.begin(), faults.end(), [](const fault& f) { return f.has_value(); });
+    return found != faults.end() ? *found : fault();
+}
+
+fault with_description(const fault& f, const std::string& description) {
+    return f ? fault(*f + ": " + description) : fault();
+}
+
+// The address a routine gave back, as the trampoline hands it over.
+const char* as_pointer(std::uintptr_t address) {
+    return reinterpret_cast<const char*>(address); // NOLINT(performance-no-int-to-ptr)
+}
+
+std::uintptr_t as_number(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address);
+}
+
+// Calls the routine through the trampoline, with the values for call `index`.
+std::uintptr_t checked(const routine_row& row, call_check& check, random_values& random,
+                       const placed_call& at) {
+    load_call_check(check, random);
+    const std::uintptr_t text = as_number(at.source.start);
+    if (row.arguments == takes::destination_and_text) {
+        return checked_call(&check, row.address, as_number(at.destination.start), text);
+    }
+    return checked_call(&check, row.address, text, random.next());
+}
+
+// A usable own area: not null, not the caller's memory, not a stack frame.
+fault area_fault(const pages& memory, const char* area) {
+    if (area == nullptr) {
+        return "gives back a null address";
+    }
+    if (on_the_stack(area)) {
+        return "gives back an area on the stack (" + hex_value(as_number(area)) +
+               "), not static storage of its own";
+    }
+    if (inside_checker_pages(memory, area, text_area_bytes)) {
+        return "gives back an area inside the caller's memory (" + hex_value(as_number(area)) + ")";
+    }
+    return {};
+}
+
+// The bytes of an own area and those watched behind it.
+std::string area_bytes(const char* area) {
+    return {area, text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area)};
+}
+
+// The area's bytes before and after a call, judged: the result and its terminator at its
+// front, the bytes behind the terminator as before, none written past its 32.
+fault own_area_fault(const routine_row& row, const call_case& call, std::string_view before,
+                     std::string_view after, const std::string& description) {
+    const std::string expected = expected_after(before, 0, row.reference(call.text));
+    if (fault f = judge(expected.substr(0, text_area_bytes), after.substr(0, text_area_bytes), 0,
+                        call.text, own_area_faults, description)) {
+        return f;
+    }
+    const auto differ = std::mismatch(before.begin() + text_area_bytes, before.end(),
+                                      after.begin() + text_area_bytes);
+    if (differ.first != before.end()) {
+        return "writes byte " + std::to_string(differ.first - before.begin()) +
+               " of its area, past its 32 bytes: " + description;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<call_case> plan(const routine_row& row) {
+    const bool destination = row.arguments == takes::destination_and_text;
+    std::vector<call_case> calls{{""}};
+    for (int byte = 1; byte <= 255; ++byte) {
+        calls.push_back({std::string(1, static_cast<char>(byte))});
+    }
+    const std::array rule_texts{"Ciao, mondo 123!"sv, "\x60\x61\x7A\x7B"sv, "CIAO, MONDO 123!"sv,
+                                "perch\xE8 s\xEC"sv,  "%s %i %n"sv,         mixed_text};
+    std::transform(rule_texts.begin(), rule_texts.end(), std::back_inserter(calls),
+                   [](std::string_view text) { return call_case{std::string(text)}; });
+    // Every byte value at every position.
+    for (int first = 0; first < 255; ++first) {
+        std::string text;
+        for (std::size_t position = 0; position < longest; ++position) {
+            text += static_cast<char>(1 + (first + position) % 255);
+        }
+        calls.push_back({text});
+    }
+    // Each text alignment with each destination alignment, two lengths for each pair; every
+    // length comes at every text alignment.
+    for (std::size_t text_alignment = 0; text_alignment < 16; ++text_alignment) {
+        for (std::size_t second = 0; second < 16; ++second) {
+            for (std::size_t step = 0; step < 2; ++step) {
+                const std::size_t length = (text_alignment + second + 16 * step) % 32;
+                calls.push_back({.text = std::string(mixed_text.substr(0, length)),
+                                 .source_alignment = text_alignment,
+                                 .destination_alignment = destination ? second : 0});
+            }
+        }
+    }
+    if (destination) {
+        calls.push_back({.text = "breve", .older_text = "una stringa lunga, molto lunga"});
+    }
+    // Each length, at either edge of readable memory.
+    const auto each_length = [&](place text_at, place destination_at,
+                                 std::string_view text = mixed_text) {
+        for (std::size_t length = 0; length <= longest; ++length) {
+            calls.push_back({.text = std::string(text.substr(0, length)),
+                             .source = text_at,
+                             .destination = destination_at});
+        }
+    };
+    each_length(place::before_guard, place::work_page);
+    each_length(place::after_guard, place::work_page);
+    if (destination) {
+        each_length(place::work_page, place::before_guard);
+        each_length(place::work_page, place::after_guard);
+    }
+    if (row.front_to_back) {
+        each_length(place::work_page, place::before_source);
+    }
+    // Read-only: a write of any byte faults, even one that writes back what was there. A routine
+    // that changes its text in place gets texts it must leave as they are.
+    const std::string unchanged = row.reference(mixed_text);
+    each_length(place::read_only, place::work_page,
+                row.result_in == writes::text_in_place ? unchanged : mixed_text);
+    return calls;
+}
+
+std::string describe(const routine_row& row, const call_case& call) {
+    const std::string text = text_words(call.text);
+    switch (call.source) {
+    case place::before_guard:
+        return text + " ending right before an inaccessible page";
+    case place::after_guard:
+        return text + " starting right after an inaccessible page";
+    case place::read_only:
+        return text + (row.result_in == writes::text_in_place ? " (none of it to change)" : "") +
+               " on a read-only page";
+    case place::work_page:
+    case place::before_source:
+        break;
+    }
+    switch (call.destination) {
+    case place::before_guard:
+        return text + ", destination of " + byte_count(call.text.size() + 1) +
+               " ending right before an inaccessible page";
+    case place::after_guard:
+        return text + ", destination starting right after an inaccessible page";
+    case place::before_source:
+        return text + ", destination one byte before the text";
+    case place::work_page:
+    case place::read_only:
+        break;
+    }
+    std::string words = input_words(call.text);
+    if (row.arguments == takes::destination_and_text &&
+        (call.source_alignment != 0 || call.destination_alignment != 0)) {
+        words += ", source at alignment " + std::to_string(call.source_alignment) +
+                 ", destination at alignment " + std::to_string(call.destination_alignment);
+    } else if (call.source_alignment != 0) {
+        words += " at alignment " + std::to_string(call.source_alignment);
+    }
+    if (!call.older_text.empty()) {
+        words += ", destination holding an older " + text_words(call.older_text);
+    }
+    return words;
+}
+
+const char* find_owners_area(const pages& memory) {
+    const auto owner = area_owner();
+    if (!owner) {
+        return nullptr;
+    }
+    const routine_row& row = routine_table()[*owner];
+    placed_call at;
+    at.source.start = spare_text_spot(memory);
+    std::copy(mixed_text.begin(), mixed_text.end(), at.source.start);
+    at.source.start[mixed_text.size()] = '\0';
+    send_message(message::finding_area, row.name);
+    call_check check{};
+    random_values random(*owner, 0);
+    const char* area = as_pointer(checked(row, check, random, at));
+    return area_fault(memory, area) ? nullptr : area;
+}
+
+fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
+                const call_setting& setting) {
+    const routine_row& row = routine_table()[row_index];
+    const pages& memory = *setting.memory;
+    const std::string description = describe(row, call);
+    const std::size_t length = call.text.size();
+    const placed_call at = place_call(memory, row, call);
+    const std::string text_before(window(at.source, length));
+    const std::string destination_before =
+        at.destination.start != nullptr ? std::string(window(at.destination, length)) : "";
+    announce_call(index, {as_number(row.address), as_number(at.source.start),
+                          as_number(at.destination.start)});
+
+    call_check check{};
+    random_values random(row_index, index);
+    // An own area: one call before this one finds it, with a longer text, whose copy must stay
+    // behind this call's terminator.
+    const char* own_area = nullptr;
+    std::string own_area_before;
+    if (row.result_in == writes::own_area) {
+        placed_call earlier;
+        earlier.source.start = spare_text_spot(memory);
+        std::copy(mixed_text.begin(), mixed_text.end(), earlier.source.start);
+        earlier.source.start[mixed_text.size()] = '\0';
+        own_area = as_pointer(checked(row, check, random, earlier));
+        if (area_fault(memory, own_area)) {
+            own_area = nullptr;
+        } else {
+            own_area_before = area_bytes(own_area);
+        }
+    }
+    const std::string others_area_before =
+        setting.others_area != nullptr ? area_bytes(setting.others_area) : "";
+
+    const std::uintptr_t result = checked(row, check, random, at);
+
+    if (row.result == gives_back::length) {
+        const auto got = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
+        if (got != static_cast<std::int32_t>(length)) {
+            return "gives " + std::to_string(got) + " instead of " + std::to_string(length) + ": " +
+                   description;
+        }
+    }
+    fault written;
+    switch (row.result_in) {
+    case writes::nothing:
+        break;
+    case writes::destination:
+        written = call.destination == place::before_source
+                      ? judge(expected_after_moving_down(destination_before, at.destination.before,
+                                                         length),
+                              window(at.destination, length), at.destination.before, call.text,
+                              order_faults, description)
+                      : judge(expected_after(destination_before, at.destination.before,
+                                             row.reference(call.text)),
+                              window(at.destination, length), at.destination.before, call.text,
+                              destination_faults, description);
+        break;
+    case writes::own_area: {
+        const char* area = as_pointer(result);
+        if (fault f = area_fault(memory, area)) {
+            return with_description(f, description);
+        }
+        if (own_area != nullptr && area != own_area) {
+            return "gives back another area (" + hex_value(as_number(area)) +
+                   ") than on the call before (" + hex_value(as_number(own_area)) +
+                   "): " + description;
+        }
+        if (own_area != nullptr) {
+            written = own_area_fault(row, call, own_area_before, area_bytes(area), description);
+        }
+        break;
+    }
+    case writes::text_in_place:
+        written = judge(expected_after(text_before, at.source.before, row.reference(call.text)),
+                        window(at.source, length), at.source.before, call.text, in_place_faults,
+                        description);
+        break;
+    }
+    const bool text_is_read_only =
+        row.result_in != writes::text_in_place && call.destination != place::before_source;
+    fault others_area;
+    if (setting.others_area != nullptr) {
+        const std::string after = area_bytes(setting.others_area);
+        const auto differ =
+            std::mismatch(others_area_before.begin(), others_area_before.end(), after.begin());
+        if (differ.first != others_area_before.end()) {
+            const auto owner = area_owner();
+            others_area = "writes byte " +
+                          std::to_string(differ.first - others_area_before.begin()) + " of " +
+                          std::string(routine_table()[owner.value_or(0)].name) +
+                          "'s area, which only that routine may write: " + description;
+        }
+    }
+    return first_of({written,
+                     text_is_read_only
+                         ? judge(text_before, window(at.source, length), at.source.before,
+                                 call.text, source_faults, description)
+                         : fault(),
+                     others_area, with_description(convention_fault(check), description)});
+}

@@ -1,0 +1,172 @@
+#include "child.h"
+
+#include "calls.h"
+#include "routine_table.h"
+#include "words.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array message_words{"calling"sv, "finding-area"sv, "ok"sv, "fault"sv};
+
+std::string_view word_of(message kind) {
+    return message_words[static_cast<std::size_t>(kind)];
+}
+
+// The line's kind, and what follows its first word in `rest`; none for a line of another kind.
+std::optional<message> kind_of(std::string_view line, std::string_view& rest) {
+    const std::string_view first = line.substr(0, line.find(' '));
+    const auto* const found = std::find(message_words.begin(), message_words.end(), first);
+    if (found == message_words.end()) {
+        return std::nullopt;
+    }
+    rest = line.substr(std::min(line.size(), first.size() + 1));
+    return static_cast<message>(found - message_words.begin());
+}
+
+// Takes the first space-separated field off `rest`.
+std::string_view next_field(std::string_view& rest) {
+    const auto space = rest.find(' ');
+    const std::string_view field = rest.substr(0, space);
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    return field;
+}
+
+template <typename number_type> bool next_number(std::string_view& rest, number_type& number) {
+    std::uint64_t read = 0;
+    if (!read_number(next_field(rest), read)) {
+        return false;
+    }
+    number = static_cast<number_type>(read);
+    return true;
+}
+
+// The instruction's place as the routine's name and offset, "count_length+0x1c", measured from
+// the nearest routine that starts before it; as a bare address when none starts near it. The
+// child announced where its routine starts; the other routines lie as far from it as here.
+std::string instruction_words(std::uintptr_t instruction, std::size_t row,
+                              std::uintptr_t routine_in_child) {
+    constexpr std::uintptr_t routine_reach = std::uintptr_t{64} * 1024;
+    const auto shift =
+        routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
+    std::string nearest = hex_value(instruction);
+    std::uintptr_t nearest_offset = routine_reach;
+    for (const routine_row& other : routine_table()) {
+        const auto start = reinterpret_cast<std::uintptr_t>(other.address) + shift;
+        if (instruction >= start && instruction - start < nearest_offset) {
+            nearest_offset = instruction - start;
+            nearest = std::string(other.name) + "+" + hex_value(nearest_offset);
+        }
+    }
+    return nearest;
+}
+
+// "reads 1 byte past the terminator at count_length+0x1c (segmentation fault (SIGSEGV))"
+std::string crash_words(std::size_t row, std::size_t index, const call_case& call,
+                        const call_addresses& at, const crash& crashed, write_probe probe) {
+    const std::string where = " at " + instruction_words(crashed.instruction, row, at.routine) +
+                              " (" + crashed.what + ")";
+    if (!crashed.address) {
+        return "crashes" + where;
+    }
+    const std::string near = near_what(routine_table()[row], call, at, *crashed.address);
+    auto access = crashed.access;
+    if (access == crash::access::unknown && !near.empty() && probe != nullptr) {
+        access = probe(row, index) ? crash::access::write : crash::access::read;
+    }
+    const std::string verb = access == crash::access::read    ? "reads"
+                             : access == crash::access::write ? "writes"
+                                                              : "touches";
+    return verb + " " + (near.empty() ? "address " + hex_value(*crashed.address) : near) + where;
+}
+
+// How a process ended that did not return from the routine it called.
+std::string ending_words(std::size_t row, std::size_t index, const call_case& call,
+                         const call_addresses& at, const child_outcome& outcome,
+                         write_probe probe) {
+    if (outcome.crashed) {
+        return crash_words(row, index, call, at, *outcome.crashed, probe);
+    }
+    switch (outcome.ending) {
+    case child_outcome::ending::timed_out:
+        return "does not return within " + std::to_string(quiet_limit.count()) + " seconds";
+    case child_outcome::ending::killed:
+        return "ends the process by " + outcome.how + " instead of returning";
+    case child_outcome::ending::exited:
+        break;
+    }
+    return "ends the process with status " + std::to_string(outcome.status) +
+           " instead of returning";
+}
+
+// How the process ended, in a few words: "segmentation fault (SIGSEGV)", "exit status 2".
+std::string plain_ending(const child_outcome& outcome) {
+    if (outcome.crashed) {
+        return outcome.crashed->what;
+    }
+    switch (outcome.ending) {
+    case child_outcome::ending::timed_out:
+        return "no word from it for " + std::to_string(quiet_limit.count()) + " seconds";
+    case child_outcome::ending::killed:
+        return outcome.how;
+    case child_outcome::ending::exited:
+        break;
+    }
+    return "exit status " + std::to_string(outcome.status);
+}
+
+} // namespace
+
+void send_message(message kind, std::string_view rest) {
+    std::string line(word_of(kind));
+    if (!rest.empty()) {
+        line += ' ';
+        line += rest;
+    }
+    send_line(line);
+}
+
+void announce_call(std::size_t index, const call_addresses& at) {
+    send_message(message::calling, std::to_string(index) + " " + hex_value(at.routine) + " " +
+                                       hex_value(at.text) + " " + hex_value(at.destination));
+}
+
+verdict verdict_of(std::size_t row, const child_outcome& outcome, write_probe probe) {
+    std::string_view rest;
+    const auto kind = kind_of(outcome.last_line, rest);
+    const bool returned = outcome.ending == child_outcome::ending::exited && !outcome.crashed;
+    if (kind == message::ok && returned) {
+        return {};
+    }
+    std::size_t index = 0;
+    if (kind == message::fault && returned && next_number(rest, index)) {
+        return {verdict::kind::fault, std::string(rest), index};
+    }
+    call_addresses at;
+    if (kind == message::calling && next_number(rest, index) && next_number(rest, at.routine) &&
+        next_number(rest, at.text) && next_number(rest, at.destination)) {
+        const std::vector<call_case> calls = plan(routine_table()[row]);
+        if (index < calls.size()) {
+            const call_case& call = calls[index];
+            return {verdict::kind::fault,
+                    ending_words(row, index, call, at, outcome, probe) + ": " +
+                        describe(routine_table()[row], call),
+                    index};
+        }
+    }
+    const std::string how = plain_ending(outcome);
+    if (kind == message::finding_area) {
+        return {verdict::kind::not_checked,
+                "not checked: " + std::string(rest) +
+                    ", called first to find its area, ended the "
+                    "process (" +
+                    how + ")",
+                std::nullopt};
+    }
+    return {verdict::kind::not_checked,
+            "not checked: its check ended before the first call (" + how + ")", std::nullopt};
+}

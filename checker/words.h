@@ -1,0 +1,29 @@
+#pragma once
+
+// How bytes, counts and addresses read in the report.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "0x7a"
+std::string hex_byte(char byte);
+
+// "61 62 63"
+std::string hex(std::string_view bytes);
+
+// "0x1f80"
+std::string hex_value(std::uint64_t value);
+
+// "1 byte", "2 bytes"
+std::string byte_count(std::size_t count);
+
+// "input 61 62 (2 bytes)"
+std::string input_words(std::string_view text);
+
+// "text of 2 bytes 61 62"
+std::string text_words(std::string_view text);
+
+// Reads a number written by hex_value or in decimal; none when `text` is not one.
+bool read_number(std::string_view text, std::uint64_t& number);

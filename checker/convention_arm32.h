@@ -5,12 +5,12 @@
 
 inline constexpr std::string_view convention_name = "ARM AAPCS (hard-float)"sv;
 
-// call_check::kept_loaded's slots, in order. Each core register takes the low half of its slot;
-// a d register is 64 bits and fills two slots, its low word first, and is named in both.
+// call_check::kept_loaded's slots, in order, one 32-bit register each: r4 to r11, then d8 to
+// d15 as the single-precision pairs they are made of, s16 and s17 (d8) to s30 and s31 (d15).
 inline constexpr std::array kept_registers{"r4"sv,  "r5"sv,  "r6"sv,  "r7"sv,  "r8"sv,  "r9"sv,
-                                           "r10"sv, "r11"sv, "d8"sv,  "d8"sv,  "d9"sv,  "d9"sv,
-                                           "d10"sv, "d10"sv, "d11"sv, "d11"sv, "d12"sv, "d12"sv,
-                                           "d13"sv, "d13"sv, "d14"sv, "d14"sv, "d15"sv, "d15"sv};
+                                           "r10"sv, "r11"sv, "s16"sv, "s17"sv, "s18"sv, "s19"sv,
+                                           "s20"sv, "s21"sv, "s22"sv, "s23"sv, "s24"sv, "s25"sv,
+                                           "s26"sv, "s27"sv, "s28"sv, "s29"sv, "s30"sv, "s31"sv};
 
 // call_check::control_before and control_after's slots, in order: FPSCR in the low bits of its
 // slot. Its control bits are the alternative half-precision format, default NaN, flush to zero,

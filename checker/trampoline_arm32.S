@@ -5,8 +5,8 @@
 // r0 = check, r1 = routine, r2 = first, r3 = second; the result comes back in r0.
 // Each 32-bit register or stack word takes the low half of its 8-byte slot of *check, and the
 // trampoline clears the high half of the slots it loads from and stores to, so that the
-// checker compares like with like. A d register is 64 bits: the kept ones fill two slots each,
-// its low word first, so that each slot holds one 32-bit word as on the rest of this target.
+// checker compares like with like. A d register is 64 bits: the kept ones, d8 to d15, fill two
+// slots each as the pairs s16 and s17 to s30 and s31 they are made of, the low word first.
 //
 // What the routine finds at its entry, so that reading anything it was not given goes wrong:
 //   r0, r1                 first and second
@@ -14,7 +14,7 @@
 //   r4 to r11              kept_loaded[0] to [7]
 //   lr                     the return address
 //   d0 to d7               scratch[3] to [10], one slot each
-//   d8 to d15              kept_loaded[8] to [23], two slots each, the low word first
+//   d8 to d15              kept_loaded[8] to [23], as s16 to s31
 //   d16 to d31             scratch[11] to [26], only where the build targets NEON (below)
 //   NZCV, Q and GE         from scratch[27]
 //   [sp] to [sp, #31]      stack_loaded[0] to [7]
@@ -34,7 +34,7 @@
 #define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
 #define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))
 
-// r4 to r11, then d8 to d15 in two slots each.
+// r4 to r11, then d8 to d15 as s16 to s31.
 #define KEPT_SLOTS 24
 #define SCRATCH_D0 3
 #define SCRATCH_D16 11

@@ -6,5 +6,9 @@
 set -eu
 . "$(dirname "$0")/scripts/build-on-routines.sh"
 build_quietly try_string_routines
+# Which routines are the user's, on standard error: the dialogue's own output stays as it is.
+if [ -f "$build_folder/routine_origins.txt" ]; then
+    cat "$build_folder/routine_origins.txt" >&2
+fi
 # shellcheck disable=SC2046 # the runner and the program, as words
 exec $(built_program dialogue try_string_routines)

@@ -24,15 +24,65 @@ built_program() { # folder below the build, program's name
     echo "$(target_runner) $program"
 }
 
-# Builds the given targets on the chosen routines, showing the build's output only if it fails.
+# What of the build's log is shown: `warnings`, the diagnostics on the user's own files (the
+# files in $routines), each with the source lines the compiler quotes under it; `failure`, the
+# diagnostic that stopped the build: the errors on the user's files, else the first error on any
+# file, else the linker's complaint, else CMake's first error, else the log's end.
+show_from_log() { # warnings | failure
+    awk -v files="$routines" -v mode="$1" '
+    BEGIN { count = (files == "cpp" || files == "asm") ? 0 : split(files, mine, ";") }
+    function on_mine(line,   i) {
+        for (i = 1; i <= count; i++) if (index(line, mine[i] ":") == 1) return 1
+        return 0
+    }
+    { log_lines[NR] = $0 }
+    # A block: a line naming a file, and the indented lines that quote its source under it.
+    /^[ \t]/ && in_block { block = block "\n" $0; next }
+    { finish(); in_block = 0 }
+    on_mine($0) { in_block = 1; block = $0; next }
+    /^[^ :][^:]*:[0-9]+(:[0-9]+)?: (fatal )?[Ee]rror/ && other_error == "" {
+        in_block = 2; block = $0; next
+    }
+    /multiple definition of|undefined reference to/ && linker_error == "" { linker_error = $0 }
+    /^CMake Error/ && cmake_error == "" { in_cmake_error = 1 }
+    in_cmake_error { if ($0 == "") in_cmake_error = 0; else cmake_error = cmake_error $0 "\n" }
+    function finish() {
+        if (in_block == 1) {
+            if (mode == "warnings") print block
+            else if (block ~ /[Ee]rror/ && shown_errors++ < 20) print block
+        } else if (in_block == 2) other_error = block
+        in_block = 0
+    }
+    END {
+        finish()
+        if (mode != "failure" || shown_errors) exit
+        if (other_error != "") print other_error
+        else if (linker_error != "") print linker_error
+        else if (cmake_error != "") printf "%s", cmake_error
+        else for (i = (NR > 20 ? NR - 19 : 1); i <= NR; i++) print log_lines[i]
+    }'
+}
+
+# Builds the given targets on the chosen routines. The output of CMake and of the build stays in
+# the log; shown are the compilers' and assemblers' warnings on the user's files, and on a failure
+# what stopped it, first, then where the log is. The origins of the routines are shown from where
+# the user named the files (cd "$root" left that folder in OLDPWD). ROUTINES_BUILD_FOLDER, when
+# set, is built in instead, with the log in it: the tests leave the user's build as it was.
 build_quietly() {
-    mkdir -p build
-    log=build/$(basename "$0" .sh)-build.log
-    # shellcheck disable=SC2086 # the preset and its options, one word each
-    if ! { cmake $configure_options -B "$build_folder" -DROUTINES="$routines" &&
-        cmake --build "$build_folder" --target "$@"; } >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "$(basename "$0"): the build failed; its output is above and in $log" >&2
-        exit 1
+    log=$root/build/$(basename "$0" .sh)-build.log
+    if [ -n "${ROUTINES_BUILD_FOLDER:-}" ]; then
+        build_folder=$ROUTINES_BUILD_FOLDER
+        log=$build_folder/$(basename "$0" .sh)-build.log
     fi
+    mkdir -p "$(dirname "$log")"
+    # shellcheck disable=SC2086 # the preset and its options, one word each
+    if { cmake $configure_options -B "$build_folder" -DROUTINES="$routines" \
+        -DROUTINES_NAMED_FROM="${OLDPWD:-$root}" &&
+        cmake --build "$build_folder" --target "$@"; } >"$log" 2>&1; then
+        show_from_log warnings <"$log" >&2
+        return
+    fi
+    show_from_log failure <"$log" >&2
+    echo "$(basename "$0"): the build failed; the rest of its output is in $log" >&2
+    exit 1
 }

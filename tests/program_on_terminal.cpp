@@ -29,16 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using steady_clock = std::chrono::steady_clock;
 
-constexpr auto patience = 10s;
-
-// The last step between fork and exec: a program that crashes leaves no core file behind.
-[[noreturn]] void exec_without_core(char* const* arguments) {
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    execv(arguments[0], arguments);
-    _exit(127);
-}
-
 // Child-side setup between fork and exec: only async-signal-safe calls. The program keeps no
 // descriptor of the test's: a master side left open in it would hide a hang-up.
 void become_program_on(char* const* arguments, int master, int terminal, int input,
@@ -69,95 +59,6 @@ void become_program_on(char* const* arguments, int master, int terminal, int inp
     exec_without_core(arguments);
 }
 
-// The program's side of the terminal, set up between fork and exec.
-void take_terminal_as_program(char* const* arguments, int terminal) {
-    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        dup2(terminal, standard);
-    }
-    close(terminal);
-    exec_without_core(arguments);
-}
-
-struct shell_order {
-    char what = 0;
-    termios mode{};
-};
-
-// The job-control part of a shell: it starts the program as a job in the foreground, then
-// carries out the test's orders one at a time, answering each with a number.
-[[noreturn]] void act_as_shell(char* const* arguments, int master, int terminal, int orders,
-                               int replies) {
-    close(master);
-    setsid();
-    ioctl(terminal, TIOCSCTTY, 0);
-    // As shells do: the shell itself is never stopped for handing the terminal around.
-    for (const int stopping : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        static_cast<void>(signal(stopping, SIG_IGN));
-    }
-    const pid_t program = fork();
-    if (program == 0) {
-        close(orders);
-        close(replies);
-        setpgid(0, 0);
-        tcsetpgrp(terminal, getpgrp());
-        for (const int stopping : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-            static_cast<void>(signal(stopping, SIG_DFL));
-        }
-        take_terminal_as_program(arguments, terminal);
-    }
-    // Both sides set the group, so that neither waits for the other.
-    setpgid(program, program);
-    tcsetpgrp(terminal, program);
-    static_cast<void>(write(replies, &program, sizeof program));
-    // As a shell's job table has it: fg and bg continue a job only when it is stopped.
-    bool job_stopped = false;
-    const auto continue_if_stopped = [&] {
-        int status = 0;
-        if (waitpid(program, &status, WNOHANG | WUNTRACED) == program) {
-            job_stopped = WIFSTOPPED(status);
-        }
-        const int sent = job_stopped ? kill(-program, SIGCONT) : 0;
-        job_stopped = false;
-        return sent;
-    };
-    shell_order order;
-    while (read(orders, &order, sizeof order) == static_cast<ssize_t>(sizeof order)) {
-        int reply = 0;
-        int status = 0;
-        switch (order.what) {
-        case 's': // wait until the job stops
-            waitpid(program, &status, WUNTRACED);
-            job_stopped = WIFSTOPPED(status);
-            reply = job_stopped ? WSTOPSIG(status) : 0;
-            break;
-        case 't':
-            reply = tcsetpgrp(terminal, getpgrp());
-            break;
-        case 'm':
-            reply = tcsetattr(terminal, TCSANOW, &order.mode);
-            break;
-        case 'f':
-            reply = tcsetpgrp(terminal, program) == 0 ? continue_if_stopped() : -1;
-            break;
-        case 'b':
-            reply = continue_if_stopped();
-            break;
-        case 'k': // kill: a stopped job is continued too, so that the signal reaches it
-            reply = kill(-program, SIGTERM) == 0 ? continue_if_stopped() : -1;
-            break;
-        case 'e': // wait until the job ends, or stops instead
-            waitpid(program, &status, WUNTRACED);
-            job_stopped = WIFSTOPPED(status);
-            reply = status;
-            break;
-        default:
-            reply = -1;
-        }
-        static_cast<void>(write(replies, &reply, sizeof reply));
-    }
-    _exit(0);
-}
-
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -179,6 +80,13 @@ std::string path_of(const std::string& command) {
 }
 
 } // namespace
+
+void exec_without_core(char* const* arguments) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execv(arguments[0], arguments);
+    _exit(127);
+}
 
 std::vector<std::string> program_command() {
     if (under_wine()) {
@@ -240,9 +148,13 @@ void ProgramOnTerminal::TearDown() {
     }
 }
 
-void ProgramOnTerminal::start(const launch& how) {
+void ProgramOnTerminal::open_terminal() {
     const winsize size{terminal_rows, terminal_columns, 0, 0};
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+}
+
+void ProgramOnTerminal::start(const launch& how) {
+    ASSERT_NO_FATAL_FAILURE(open_terminal());
     if (how.starting_mode != nullptr) {
         termios mode{};
         ASSERT_EQ(tcgetattr(slave_, &mode), 0);
@@ -268,71 +180,6 @@ void ProgramOnTerminal::start(const launch& how) {
         become_program_on(arguments.data(), master_, slave_, input_, how.output,
                           how.hangup_ignored);
     }
-}
-
-void ProgramOnTerminal::start_as_job() {
-    const winsize size{terminal_rows, terminal_columns, 0, 0};
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
-    int orders[2];
-    int replies[2];
-    ASSERT_EQ(pipe(orders), 0);
-    ASSERT_EQ(pipe(replies), 0);
-    std::vector<std::string> command = program_command();
-    const std::vector<char*> arguments = exec_arguments(command);
-    shell_ = fork();
-    ASSERT_GE(shell_, 0);
-    if (shell_ == 0) {
-        close(orders[1]);
-        close(replies[0]);
-        act_as_shell(arguments.data(), master_, slave_, orders[0], replies[1]);
-    }
-    close(orders[0]);
-    close(replies[1]);
-    orders_ = orders[1];
-    replies_ = replies[0];
-    ASSERT_EQ(read(replies_, &pid_, sizeof pid_), static_cast<ssize_t>(sizeof pid_));
-}
-
-// Waits for the shell's answer, reading the screen meanwhile. Should the job neither stop nor
-// end in time, it is killed, which answers the order.
-int ProgramOnTerminal::order_to_shell(char what, const termios& mode) {
-    shell_order order;
-    order.what = what;
-    order.mode = mode;
-    EXPECT_EQ(write(orders_, &order, sizeof order), static_cast<ssize_t>(sizeof order));
-    const auto deadline = steady_clock::now() + patience;
-    pollfd reply_ready{replies_, POLLIN, 0};
-    while (poll(&reply_ready, 1, 5) == 0) {
-        if (steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the job neither stopped nor ended; screen: " << screen();
-            kill(pid_, SIGKILL);
-        }
-        read_screen(0ms);
-    }
-    int reply = -1;
-    EXPECT_EQ(read(replies_, &reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
-    return reply;
-}
-
-int ProgramOnTerminal::wait_until_job_stops() {
-    return order_to_shell('s');
-}
-
-void ProgramOnTerminal::take_terminal_back() {
-    EXPECT_EQ(order_to_shell('t'), 0);
-}
-
-void ProgramOnTerminal::set_mode_as_shell(const termios& mode) {
-    EXPECT_EQ(order_to_shell('m', mode), 0);
-}
-
-void ProgramOnTerminal::terminate_job() {
-    EXPECT_EQ(order_to_shell('k'), 0);
-}
-
-void ProgramOnTerminal::continue_job(bool in_foreground) {
-    EXPECT_EQ(order_to_shell(in_foreground ? 'f' : 'b'), 0);
 }
 
 std::string ProgramOnTerminal::file_holding(const std::string& contents) {
@@ -411,13 +258,13 @@ exit_status ProgramOnTerminal::wait_for_exit() {
     const auto deadline = steady_clock::now() + patience;
     int status = 0;
     if (shell_ > 0) {
-        status = order_to_shell('e');
+        status = order_to_shell(shell_order::wait_until_ended);
         if (WIFSTOPPED(status)) {
             read_screen(50ms);
             ADD_FAILURE() << "stopped by signal " << WSTOPSIG(status)
                           << " instead of ending; screen: " << screen();
             kill(pid_, SIGKILL);
-            status = order_to_shell('e');
+            status = order_to_shell(shell_order::wait_until_ended);
         }
     }
     while (shell_ < 0 && waitpid(pid_, &status, WNOHANG) == 0) {

@@ -2,6 +2,8 @@
 // by the exact bytes on the screen, its exit status and the terminal's mode once it has ended.
 #pragma once
 
+#include "job_control_shell.h"
+
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,6 +32,12 @@ std::vector<std::string> program_command();
 
 // The words of `command` as execv takes them, ended by a null pointer; they point into `command`.
 std::vector<char*> exec_arguments(std::vector<std::string>& command);
+
+// The last step between fork and exec: a program that crashes leaves no core file behind.
+[[noreturn]] void exec_without_core(char* const* arguments);
+
+// How long a test waits for the program before it fails.
+inline constexpr std::chrono::seconds patience{10};
 
 // Whether the program is a Windows build run under wine, whose console differs from a terminal
 // in the ways the tests note where they allow for it.
@@ -79,7 +87,7 @@ class ProgramOnTerminal : public testing::Test {
 
     // Starts the program as a shell starts a job: in a process group of its own, given the
     // terminal, under a small parent in the same session that stands for the shell and does
-    // its job control on the orders below. pid_ is the program's.
+    // its job control on the orders below (job_control_shell.h). pid_ is the program's.
     void start_as_job();
 
     // Waits until the job has stopped and gives the signal that stopped it, 0 if it ended.
@@ -146,8 +154,9 @@ class ProgramOnTerminal : public testing::Test {
     pid_t pid_ = -1;
 
   private:
+    void open_terminal();
     void read_screen(std::chrono::milliseconds timeout);
-    int order_to_shell(char what, const termios& mode = {});
+    int order_to_shell(shell_order order, const termios& mode = {});
 
     int master_ = -1;
     int slave_ = -1;

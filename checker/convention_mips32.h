@@ -5,13 +5,15 @@
 
 inline constexpr std::string_view convention_name = "MIPS o32"sv;
 
-// call_check::kept_loaded's slots, in order, one 32-bit register each. The kept doubles f20,
-// f22 to f30 are in the FPU's 32-bit mode, which o32 programs run in, the pairs f20 and f21 to
-// f30 and f31: every one of the twelve is kept. gp is not among them: o32 position-independent
-// code works it out afresh in each routine, and the caller reloads its own after a call.
-inline constexpr std::array kept_registers{
-    "s0"sv,  "s1"sv,  "s2"sv,  "s3"sv,  "s4"sv,  "s5"sv,  "s6"sv,  "s7"sv,  "fp"sv,  "f20"sv, "f21"sv,
-    "f22"sv, "f23"sv, "f24"sv, "f25"sv, "f26"sv, "f27"sv, "f28"sv, "f29"sv, "f30"sv, "f31"sv};
+// call_check::kept_loaded's slots, in order, one 32-bit register each. o32 keeps the doubles
+// f20, f22 to f30; in the FPU's 32-bit mode, the one this build's o32 programs run in, each is a
+// pair of 32-bit registers (f20 and f21, and so on), so all twelve from f20 to f31 are kept. gp
+// is not among them: o32 position-independent code works it out afresh in each routine that
+// needs it, and the caller reloads its own after a call.
+inline constexpr std::array kept_registers{"s0"sv,  "s1"sv,  "s2"sv,  "s3"sv,  "s4"sv,  "s5"sv,
+                                           "s6"sv,  "s7"sv,  "fp"sv,  "f20"sv, "f21"sv, "f22"sv,
+                                           "f23"sv, "f24"sv, "f25"sv, "f26"sv, "f27"sv, "f28"sv,
+                                           "f29"sv, "f30"sv, "f31"sv};
 
 // call_check::control_before and control_after's slots, in order: FCSR in the low bits of its
 // slot, of which the rounding mode, the exception enables and flush-to-zero (FS) are the

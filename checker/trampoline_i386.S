@@ -7,8 +7,9 @@
 // trampoline clears the high half of the slots it loads from, so that the checker compares
 // like with like.
 //   kept_loaded/kept_found: ebx, esi, edi, ebp.
-//   scratch: eax, ecx, edx, then xmm0 to xmm7 (two slots each, low half first). The x87
-//     registers are not filled: the convention has their stack empty at a call.
+//   scratch: eax, ecx, edx, then xmm0 to xmm7 (two slots each, low half first), then
+//     EFLAGS' status flags (CF, PF, AF, ZF, SF, OF). The x87 registers are not filled: the
+//     convention has their stack empty at a call.
 //   stack_loaded/stack_found: the 8 words above the two arguments.
 //   control_before/control_after: MXCSR, the x87 control word, the x87 tag word, EFLAGS twice
 //     (for the direction flag and the alignment-check flag).
@@ -38,6 +39,9 @@
 #define ROUTINE (FRAME + 24)
 #define FIRST (FRAME + 28)
 #define SECOND (FRAME + 32)
+
+// EFLAGS: the status flags CF, PF, AF, ZF, SF and OF.
+#define STATUS_FLAGS 0x8D5
 
 // The control state's slots.
 #define MXCSR_SLOT 0
@@ -113,6 +117,15 @@ checked_call:
     movl    CALL_CHECK_KEPT_LOADED + 1*8(%eax), %esi
     movl    CALL_CHECK_KEPT_LOADED + 2*8(%eax), %edi
     movl    CALL_CHECK_KEPT_LOADED + 3*8(%eax), %ebp
+    // The status flags; the movl that follow leave them as they are.
+    pushfl
+    .cfi_adjust_cfa_offset 4
+    movl    CALL_CHECK_SCRATCH + 19*8(%eax), %ecx
+    andl    $STATUS_FLAGS, %ecx
+    andl    $~STATUS_FLAGS, (%esp)
+    orl     %ecx, (%esp)
+    popfl
+    .cfi_adjust_cfa_offset -4
     movl    CALL_CHECK_SCRATCH + 1*8(%eax), %ecx
     movl    CALL_CHECK_SCRATCH + 2*8(%eax), %edx
     movl    CALL_CHECK_SCRATCH + 0*8(%eax), %eax

@@ -91,6 +91,20 @@ fault own_area_fault(const routine_row& row, const call_case& call, std::string_
     return {};
 }
 
+// A destination one byte before the text: each byte the routine writes overwrites the text's
+// byte before the one it copies. Copied front to back, the first byte is read before anything
+// is written; a copy that begins at the terminator has overwritten it by the time it gets
+// there. Only the first byte is judged, so that a forward copy in wider steps, which may read
+// a byte it has already overwritten further on, is not taken for one that runs backwards.
+fault order_fault(std::string_view before_call, std::string_view after_call, std::size_t before,
+                  std::string_view text, const std::string& description) {
+    const std::string expected = expected_after_moving_down(before_call, before, text.size());
+    if (text.empty() || after_call[before] == expected[before]) {
+        return {};
+    }
+    return judge(expected, after_call, before, text, order_faults, description);
+}
+
 } // namespace
 
 std::vector<call_case> plan(const routine_row& row) {
@@ -258,10 +272,8 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         break;
     case writes::destination:
         written = call.destination == place::before_source
-                      ? judge(expected_after_moving_down(destination_before, at.destination.before,
-                                                         length),
-                              window(at.destination, length), at.destination.before, call.text,
-                              order_faults, description)
+                      ? order_fault(destination_before, window(at.destination, length),
+                                    at.destination.before, call.text, description)
                       : judge(expected_after(destination_before, at.destination.before,
                                              row.reference(call.text)),
                               window(at.destination, length), at.destination.before, call.text,

@@ -26,10 +26,11 @@ inline constexpr fault_words in_place_faults{"writes before the text", "", "chan
                                              "writes past the terminator", true};
 inline constexpr fault_words source_faults{"writes to its source", "writes to its source",
                                            "writes to its source", "writes to its source", false};
-inline constexpr fault_words order_faults{"does not copy front to back, one byte at a time",
-                                          "does not copy front to back, one byte at a time",
-                                          "does not copy front to back, one byte at a time",
-                                          "does not copy front to back, one byte at a time", false};
+// A copy that does not run front to back, byte by byte, shown by a destination one byte before
+// the text.
+inline constexpr std::string_view not_front_to_back = "copies the last bytes first";
+inline constexpr fault_words order_faults{not_front_to_back, not_front_to_back, not_front_to_back,
+                                          not_front_to_back, false};
 
 // Compares the watched bytes after a call (`got`) with what they should hold; `before` bytes
 // of them lie ahead of the text or area, whose result was made from `text`.

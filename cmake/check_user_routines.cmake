@@ -279,7 +279,7 @@ endforeach()
 
 if(errors)
     file(REMOVE ${STAMP})
-    message(FATAL_ERROR "the routines of your files are not the ones the program would run; "
-                        "the lines above say why")
+    message(FATAL_ERROR "your routine files cannot be used as they are; "
+                        "the lines above say why and what to change")
 endif()
 file(TOUCH ${STAMP})

@@ -29,10 +29,15 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" AND CMAKE_READELF)
     set(routine_types_checked ON)
 endif()
 
-# A template filled in with no origins stands in wherever the routines are the project's own.
+# The template filled in with an empty origin for each routine stands in wherever the routines
+# are the project's own.
 set(routine_origins_none ${CMAKE_BINARY_DIR}/routine_origins_none.cpp)
-set(ORIGIN_COUNT 0)
+list(LENGTH ROUTINE_NAMES ORIGIN_COUNT)
 set(ORIGIN_ROWS "")
+foreach(routine IN LISTS ROUTINE_NAMES)
+    string(APPEND ORIGIN_ROWS "        {\"${routine}\", \"\"},\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" ORIGIN_ROWS "${ORIGIN_ROWS}")
 configure_file(${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in ${routine_origins_none} @ONLY)
 
 # add_user_routines(LIBRARY FILES... [ORIGINS_TEXT FILE]): an object library of the user's files
@@ -77,6 +82,7 @@ function(add_user_routines library)
         add_executable(${library}_probe $<TARGET_OBJECTS:routine_origins_probe> $<TARGET_OBJECTS:${library}>)
         target_link_libraries(${library}_probe PRIVATE routines_cpp)
         target_link_options(${library}_probe PRIVATE "LINKER:-Map=${map}" "LINKER:--cref")
+        set_target_properties(${library}_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${work})
         add_dependencies(${library}_probe ${library}_checked)
         set(origins_depend ${library}_probe)
     endif()

@@ -2,6 +2,7 @@
 // pseudo-terminal: whatever the mode found, the line is read in line input, the key typed ahead
 // with it still closes the dialogue, nothing typed is left for the shell, and the mode found
 // comes back exactly.
+#include "named_cases.h"
 #include "program_on_terminal.h"
 
 #include <string>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace terminal_testing;
 using namespace std::chrono_literals;
@@ -60,8 +63,9 @@ void canonical_with_vmin_0(termios& mode) {
     mode.c_cc[VMIN] = 0;
 }
 
-const char* const wine_console_mode =
-    "wine's console sets the terminal's mode itself, and puts back one of its own making";
+const char* const wine_leaves_icrnl =
+    "from a non-canonical mode wine's console leaves ICRNL on, so Enter reaches it as Ctrl+J, "
+    "which ends no line";
 
 struct starting_mode_case {
     const char* name;
@@ -71,22 +75,19 @@ struct starting_mode_case {
     const char* wine_gap;      // why wine cannot pass the case, if it cannot
 };
 
-void PrintTo(const starting_mode_case& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const starting_mode_case starting_mode_cases[] = {
     {"canonical", nullptr, false, false, nullptr},
-    {"editor_raw_enter_as_line_feed", editor_raw_enter_as_line_feed, false, false, nullptr},
+    {"editor_raw_enter_as_line_feed", editor_raw_enter_as_line_feed, false, false,
+     wine_leaves_icrnl},
     {"editor_raw_enter_as_carriage_return", editor_raw_enter_as_carriage_return, false, false,
      nullptr},
-    {"cbreak_without_echo", cbreak_without_echo, false, false, nullptr},
-    {"vmin_0_vtime_0", reads_return_at_once, false, false, nullptr},
-    {"vmin_0_vtime_5_slow_typer", reads_wait_half_a_second, false, true, nullptr},
-    {"vmin_3", reads_wait_for_three_bytes, false, false, nullptr},
+    {"cbreak_without_echo", cbreak_without_echo, false, false, wine_leaves_icrnl},
+    {"vmin_0_vtime_0", reads_return_at_once, false, false, wine_leaves_icrnl},
+    {"vmin_0_vtime_5_slow_typer", reads_wait_half_a_second, false, true, wine_leaves_icrnl},
+    {"vmin_3", reads_wait_for_three_bytes, false, false, wine_leaves_icrnl},
     {"canonical_with_vmin_0", canonical_with_vmin_0, false, false, nullptr},
     {"canonical_key_typed_ahead", nullptr, true, false, nullptr},
-    {"cbreak_key_typed_ahead", cbreak, true, false, nullptr},
+    {"cbreak_key_typed_ahead", cbreak, true, false, wine_leaves_icrnl},
     {"raw_key_typed_ahead", editor_raw_enter_as_carriage_return, true, false, nullptr},
 };
 
@@ -147,9 +148,13 @@ class LineFromAStartingMode : public ProgramOnTerminal,
         }
     }
 
-    // The key wait's raw mode has no echo and no signal keys, which cbreak modes still have.
+    // The key wait's raw mode has no echo and no signal keys, which cbreak modes still have;
+    // wine's has signal keys.
     void wait_for_the_key_wait() const {
         wait_for_raw_mode();
+        if (under_wine()) {
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while ((mode_now().c_lflag & (ECHO | ISIG | IEXTEN)) != 0) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key wait is not raw";
@@ -217,6 +222,6 @@ TEST_P(LineFromAStartingMode, IsReadInLineInputAndTheModeFoundComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LineFromAStartingMode, testing::ValuesIn(starting_mode_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 } // namespace

@@ -63,6 +63,10 @@ void write_all(int descriptor, std::string_view bytes) {
     cannot_check("out of memory");
 }
 
+// From the start, so that no allocation of the checker's ends in an exception it cannot even
+// make, which would end it with an abort.
+const std::new_handler earlier_new_handler = std::set_new_handler(out_of_memory);
+
 // ---- The child's fault handler ------------------------------------------------------------
 
 constexpr std::array caught_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
@@ -84,9 +88,11 @@ void grow_stack() {
     growing_stack = 0;
 }
 
-// The digits of `value` in `base` at `out`; gives back the end.
-char* put_number(char* out, char* end, std::uintptr_t value, int base) {
-    return std::to_chars(out, end, value, base).ptr;
+// Writes `value` in `base`; safe in a signal handler.
+void write_number(int descriptor, std::uintptr_t value, int base) {
+    char digits[2 * sizeof value + 1];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value, base);
+    write_all(descriptor, {digits, static_cast<std::size_t>(written.ptr - digits)});
 }
 
 std::uintptr_t faulting_instruction(const ucontext_t& context) {
@@ -160,11 +166,6 @@ void report_fault(int signal, siginfo_t* info, void* context_pointer) {
         cannot_check("the stack cannot grow");
     }
     const auto& context = *static_cast<const ucontext_t*>(context_pointer);
-    char line[128];
-    char* const end = line + sizeof line;
-    char* out = std::copy(crash_line.begin(), crash_line.end(), line);
-    out = put_number(out, end, static_cast<std::uintptr_t>(signal), 10);
-    *out++ = ' ';
     std::uintptr_t instruction = faulting_instruction(context);
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
     // After int3 the instruction pointer is already past it.
@@ -172,24 +173,23 @@ void report_fault(int signal, siginfo_t* info, void* context_pointer) {
         --instruction;
     }
 #endif
-    out = put_number(out, end, instruction, 16);
-    *out++ = ' ';
     // Sent by a process (si_code 0 or less) or a general protection fault (SI_KERNEL): no address.
     bool memory_fault = (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0;
 #if defined(SI_KERNEL)
     memory_fault = memory_fault && info->si_code != SI_KERNEL;
 #endif
+    write_all(line_output, crash_line);
+    write_number(line_output, static_cast<std::uintptr_t>(signal), 10);
+    write_all(line_output, " ");
+    write_number(line_output, instruction, 16);
     if (memory_fault) {
-        out = put_number(out, end, reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
-        *out++ = ' ';
-        *out++ = signal == SIGSEGV ? access_kind(context) : '?';
+        write_all(line_output, " ");
+        write_number(line_output, reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
+        const char access[] = {' ', signal == SIGSEGV ? access_kind(context) : '?', '\n'};
+        write_all(line_output, {access, sizeof access});
     } else {
-        *out++ = '-';
-        *out++ = ' ';
-        *out++ = '?';
+        write_all(line_output, " - ?\n");
     }
-    *out++ = '\n';
-    write_all(line_output, {line, static_cast<std::size_t>(out - line)});
     _exit(128 + signal);
 }
 
@@ -243,7 +243,6 @@ void end_child_with_checker() {
         return;
     }
     installed = true;
-    std::set_new_handler(out_of_memory);
     struct sigaction action {};
     action.sa_handler = end_with_child;
     sigfillset(&action.sa_mask);
@@ -403,12 +402,9 @@ void set_access(char* first_page, std::size_t bytes, page_access access) {
 
 void cannot_check(std::string_view what) {
     if (in_child) {
-        char line[512];
-        const std::size_t length = std::min(what.size(), sizeof line - cannot_line.size() - 1);
-        char* out = std::copy(cannot_line.begin(), cannot_line.end(), line);
-        out = std::copy_n(what.begin(), length, out);
-        *out++ = '\n';
-        write_all(line_output, {line, static_cast<std::size_t>(out - line)});
+        write_all(line_output, cannot_line);
+        write_all(line_output, what);
+        write_all(line_output, "\n");
         _exit(2);
     }
     end_running_child();
@@ -429,7 +425,6 @@ void prepare_child_process(bool in_foreground) {
     const rlimit no_core{0, 0};
     static_cast<void>(setrlimit(RLIMIT_CORE, &no_core));
     if (!in_foreground) {
-        std::set_new_handler(out_of_memory);
         catch_faults();
         grow_stack();
     }

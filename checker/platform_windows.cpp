@@ -51,6 +51,16 @@ void write_all(HANDLE output, std::string_view bytes) {
     cannot_check("out of memory");
 }
 
+// From the start, so that no allocation of the checker's ends in an exception it cannot even
+// make, which would end it with an abort.
+const std::new_handler earlier_new_handler = std::set_new_handler(out_of_memory);
+
+void write_number(HANDLE output, std::uintptr_t value) {
+    char digits[2 * sizeof value];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value, 16);
+    write_all(output, {digits, static_cast<std::size_t>(written.ptr - digits)});
+}
+
 bool is_fault(DWORD code) {
     return (code & 0xF0000000) == 0xC0000000 || code == EXCEPTION_BREAKPOINT ||
            code == EXCEPTION_SINGLE_STEP || code == EXCEPTION_DATATYPE_MISALIGNMENT ||
@@ -67,27 +77,21 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
     if (!is_fault(code)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    char line[128];
-    char* const end = line + sizeof line;
-    char* out = std::copy(crash_line.begin(), crash_line.end(), line);
-    out = std::to_chars(out, end, code, 16).ptr;
-    *out++ = ' ';
-    out =
-        std::to_chars(out, end, reinterpret_cast<std::uintptr_t>(record.ExceptionAddress), 16).ptr;
-    *out++ = ' ';
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    write_all(output, crash_line);
+    write_number(output, code);
+    write_all(output, " ");
+    write_number(output, reinterpret_cast<std::uintptr_t>(record.ExceptionAddress));
     if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) &&
         record.NumberParameters >= 2) {
-        out = std::to_chars(out, end, record.ExceptionInformation[1], 16).ptr;
-        *out++ = ' ';
+        write_all(output, " ");
+        write_number(output, record.ExceptionInformation[1]);
         const ULONG_PTR kind = record.ExceptionInformation[0];
-        *out++ = kind == 0 ? 'r' : kind == 1 ? 'w' : '?';
+        const char access[] = {' ', kind == 0 ? 'r' : kind == 1 ? 'w' : '?', '\n'};
+        write_all(output, {access, sizeof access});
     } else {
-        *out++ = '-';
-        *out++ = ' ';
-        *out++ = '?';
+        write_all(output, " - ?\n");
     }
-    *out++ = '\n';
-    write_all(GetStdHandle(STD_OUTPUT_HANDLE), {line, static_cast<std::size_t>(out - line)});
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -270,14 +274,12 @@ void prepare_child_process(bool in_foreground) {
         return;
     }
     in_child = true;
-    std::set_new_handler(out_of_memory);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     AddVectoredExceptionHandler(1, report_fault);
 }
 
 child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::string_view),
                            std::chrono::milliseconds quiet_limit) {
-    std::set_new_handler(out_of_memory);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE from_child = nullptr;
     HANDLE to_parent = nullptr;

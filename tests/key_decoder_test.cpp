@@ -1,4 +1,5 @@
 #include "key_decoder.h"
+#include "named_cases.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace std::string_literals;
 
@@ -45,11 +48,6 @@ struct key_case {
     int code;
     std::size_t consumed;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const key_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const key_case key_cases[] = {
     {"lowercase_letter", "a", "", 97, 1},
@@ -150,18 +148,13 @@ TEST_P(DecodeKey, WaitsForTheFirstByteWithoutLimitAndForTheRestWithinTheWindow) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DecodeKey, testing::ValuesIn(key_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, DecodeKey, testing::ValuesIn(key_cases), named_cases::case_name);
 
 struct burst_case {
     const char* name;
     std::string burst;
     bool waits_out_the_window;
 };
-
-void PrintTo(const burst_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // A key is given at its last byte; only a burst that a longer key may still follow waits out the
 // window after it.
@@ -194,8 +187,7 @@ TEST_P(KeyBurst, WaitsOutTheWindowOnlyWhereTheKeyMayGoOn) {
     EXPECT_EQ(keyboard.sent, GetParam().burst.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst, testing::ValuesIn(burst_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst, testing::ValuesIn(burst_cases), named_cases::case_name);
 
 TEST(DecodeKey, AFailedSourceBeforeAnyByteGivesMinusOne) {
     scripted_keyboard keyboard("", "");

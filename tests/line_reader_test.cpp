@@ -1,4 +1,5 @@
 #include "console.h"
+#include "named_cases.h"
 
 #include <array>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #endif
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace std::string_literals;
 
@@ -53,11 +56,6 @@ struct line_case {
     std::string stored; // the bytes written into the area, terminator included
     std::string left;   // what stays in the stream for the next reader
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const line_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const std::string thirty_one = "abcdefghijklmnopqrstuvwxyz01234";
 const std::string forty = thirty_one + "567890ABC";
@@ -99,8 +97,7 @@ TEST_P(ReadLine, StoresTheLineAndConsumesItWhole) {
     EXPECT_EQ(rest_of(input.get()), line.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ReadLine, testing::ValuesIn(line_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, ReadLine, testing::ValuesIn(line_cases), named_cases::case_name);
 
 #ifndef _WIN32
 

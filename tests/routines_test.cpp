@@ -1,3 +1,4 @@
+#include "named_cases.h"
 #include "reference.h"
 #include "text_routines.h"
 
@@ -7,6 +8,8 @@
 #include <string>
 
 namespace {
+
+using named_cases::PrintTo;
 
 // A byte that no routine writes on its own, to show which bytes of an area were written.
 constexpr char marker = static_cast<char>(0xA5);
@@ -32,11 +35,6 @@ struct text_case {
     std::string text;
     std::string upper;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const text_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const std::string thirty_one_bytes = "abcdefghijklmnopqrstuvwxyz01234";
 
@@ -80,7 +78,7 @@ TEST_P(RoutinesOnText, UpperInPlaceChangesNothingBehindTheTerminator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RoutinesOnText, testing::ValuesIn(text_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 // Only a to z change; every other byte value, the neighbours and 0x80 to 0xFF among them, stays.
 TEST(CaseMap, EveryByteValueMapsAsOnlyAtoZChange) {

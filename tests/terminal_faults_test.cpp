@@ -1,5 +1,6 @@
 // Faults around the dialogue, on a real pseudo-terminal: a terminal that goes away, output that
 // goes nowhere, standard input that is odd or huge, a key whose bytes arrive apart.
+#include "named_cases.h"
 #include "program_on_terminal.h"
 
 #include <csignal>
@@ -10,6 +11,8 @@
 
 namespace {
 
+using named_cases::PrintTo;
+
 using namespace terminal_testing;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -18,10 +21,6 @@ struct hangup_case {
     const char* name;
     bool hangup_ignored;
 };
-
-void PrintTo(const hangup_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HangUpDuringTheWait : public ProgramOnTerminal,
                             public testing::WithParamInterface<hangup_case> {};
@@ -47,7 +46,7 @@ TEST_P(HangUpDuringTheWait, EndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Hangups, HangUpDuringTheWait,
                          testing::Values(hangup_case{"hangup_signal_default", false},
                                          hangup_case{"hangup_signal_ignored", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 class OutputGoingNowhere : public ProgramOnTerminal,
                            public testing::WithParamInterface<launch::output_kind> {};
@@ -89,10 +88,6 @@ struct input_case {
     std::string upper;
 };
 
-void PrintTo(const input_case& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const std::string million_bytes = std::string(1'000'000, 'x') + "\n";
 
 const input_case input_cases[] = {
@@ -127,7 +122,7 @@ TEST_P(StandardInputNotTheTerminal, GivesTheTextAndTheKeyStillComesFromTheTermin
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StandardInputNotTheTerminal, testing::ValuesIn(input_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 // Another program may leave the terminal's open file non-blocking: the line is still waited for.
 TEST_F(ProgramOnTerminal, NonBlockingStandardInputWaitsForTheTypedLine) {
@@ -151,10 +146,6 @@ struct split_key_case {
     std::vector<std::string> pieces;
     int status;
 };
-
-void PrintTo(const split_key_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // A few milliseconds apart, as over a slow link: well within the window that joins a key's bytes.
 constexpr auto gap_between_pieces = 5ms;
@@ -185,6 +176,6 @@ TEST_P(KeyInPieces, IsReadAsOneKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyInPieces, testing::ValuesIn(split_key_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 } // namespace

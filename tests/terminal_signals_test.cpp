@@ -1,5 +1,6 @@
 // Signals during the key wait, on a real pseudo-terminal: the signals that end the program, and
 // job control as a shell does it, each leaving the terminal in the mode it should have.
+#include "named_cases.h"
 #include "program_on_terminal.h"
 
 #include <csignal>
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace terminal_testing;
 
@@ -26,10 +29,6 @@ struct ending_signal_case {
     const char* wine_gap;     // why wine cannot pass the case, if it cannot
     const char* emulator_gap; // why the emulator cannot, if it cannot
 };
-
-void PrintTo(const ending_signal_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 std::vector<ending_signal_case> ending_signal_cases() {
     std::vector<ending_signal_case> cases{
@@ -88,7 +87,7 @@ TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(ending_signal_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 TEST_F(ProgramOnTerminal, SignalIgnoredAtTheStartStaysIgnored) {
     launch how;
@@ -119,10 +118,6 @@ struct stop_case {
     int signal;
 };
 
-void PrintTo(const stop_case& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class StopDuringTheWait : public ProgramOnTerminal,
                           public testing::WithParamInterface<stop_case> {};
 
@@ -150,7 +145,7 @@ TEST_P(StopDuringTheWait, PutsTheModeBackThenTakesTheKeyOnceContinued) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopDuringTheWait,
                          testing::Values(stop_case{"TSTP", SIGTSTP}, stop_case{"TTIN", SIGTTIN},
                                          stop_case{"TTOU", SIGTTOU}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 // Continued in the background, the program stops again, with the shell's mode left alone, as a
 // full-screen program does: `fg` continues only a stopped job, and a job waiting on in the
@@ -182,10 +177,6 @@ struct background_case {
                         // else the shell takes the terminal while the program waits raw
 };
 
-void PrintTo(const background_case& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class TerminatedInTheBackground : public ProgramOnTerminal,
                                   public testing::WithParamInterface<background_case> {};
 
@@ -215,6 +206,6 @@ TEST_P(TerminatedInTheBackground, EndsWithTheModePutBack) {
 INSTANTIATE_TEST_SUITE_P(Jobs, TerminatedInTheBackground,
                          testing::Values(background_case{"stopped_then_continued", true},
                                          background_case{"terminal_taken_while_raw", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 } // namespace

@@ -1,4 +1,5 @@
 // The dialogue and its closing keys, on a real pseudo-terminal.
+#include "named_cases.h"
 #include "program_on_terminal.h"
 
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 using namespace terminal_testing;
 using namespace std::chrono_literals;
@@ -39,11 +42,6 @@ struct line_case {
     const char* wine_gap; // why wine cannot pass the case, if it cannot
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const line_case& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const std::string thirty_one = "abcdefghijklmnopqrstuvwxyz01234";
 
 const line_case line_cases[] = {
@@ -72,8 +70,7 @@ TEST_P(TypedLine, IsShownMeasuredCopiedAndUppercased) {
     expect_mode_as_before();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, TypedLine, testing::ValuesIn(line_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, TypedLine, testing::ValuesIn(line_cases), named_cases::case_name);
 
 struct key_case {
     const char* name;
@@ -82,11 +79,6 @@ struct key_case {
     int status_under_wine; // a character's byte in code page 437, wine's input code page here
     const char* wine_gap;  // why wine cannot pass the case, if it cannot
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const key_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const key_case key_cases[] = {
     {"enter", "\r", 13, 13, nullptr},
@@ -133,8 +125,7 @@ TEST_P(ClosingKey, EndsTheProgramWithItsCode) {
     expect_mode_as_before();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::ValuesIn(key_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::ValuesIn(key_cases), named_cases::case_name);
 
 // Flags that would change or swallow key bytes, set before the run, and a seven-bit framing
 // with parity, which raw mode leaves as it is (Linux's pseudo-terminals keep eight bits without
@@ -150,10 +141,6 @@ struct raw_byte_case {
     std::string bytes;
     int status;
 };
-
-void PrintTo(const raw_byte_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const raw_byte_case raw_byte_cases[] = {
     {"byte_e8_all_eight_bits", "\xE8", 0xE8},
@@ -186,7 +173,7 @@ TEST_P(KeyFromAHostileMode, ArrivesAsItsCodeAndTheModeIsPutBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyFromAHostileMode, testing::ValuesIn(raw_byte_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 TEST_F(ProgramOnTerminal, KeyTypedAheadWithTheLineCounts) {
     start();

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 
 #include "console.h"
+#include "named_cases.h"
 #include "windows_keys.h"
 
 #include <cstdio>
@@ -12,16 +13,14 @@
 
 namespace {
 
+using named_cases::PrintTo;
+
 struct code_page_case {
     const char* name;
     unsigned code_page;
     char32_t character;
     int byte;
 };
-
-void PrintTo(const code_page_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 const code_page_case code_page_cases[] = {
     {"letter_in_437", 437, U'a', 'a'},
@@ -51,7 +50,7 @@ TEST_P(CodePage, GivesThePagesByteOrTheSingleByteRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, CodePage, testing::ValuesIn(code_page_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 // A redirected standard input: a file opened as the C runtime opens one by default, in text mode.
 class RedirectedLine : public testing::Test {

@@ -1,3 +1,4 @@
+#include "named_cases.h"
 #include "windows_keys.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 // The modifiers an event reports as held; AltGr is reported as Ctrl with Alt. Shift is left out:
 // the character an event carries already says what it did.
@@ -33,10 +36,6 @@ struct console_keys_case {
     int typed;                   // what the events come to, or key_not_counted
     std::size_t events_consumed; // up to the one that ends the wait
 };
-
-void PrintTo(const console_keys_case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // Virtual-key codes of keys that the mapping does not name itself.
 constexpr unsigned short vk_enter = 0x0D;
@@ -172,6 +171,6 @@ TEST_P(ConsoleKeys, GiveWhatTheyTypeOrLetTheWaitGoOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ConsoleKeys, testing::ValuesIn(console_keys_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         named_cases::case_name);
 
 } // namespace

@@ -38,21 +38,26 @@ done
 on_debian=false
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null && on_debian=true
 
-if [ "$purpose" = target ] && $on_debian; then
-    for package in $target_packages; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            lacks "$package" "for the target $target_name: its cross compiler, emulator or GoogleTest's sources"
+# Each of the named Debian packages that is not installed is missing, for the reason given.
+lacks_any_of() { # why, packages...
+    why=$1
+    shift
+    for package in $("$(dirname "$0")/missing-debian-packages.sh" "$@"); do
+        lacks "$package" "$why"
     done
+}
+
+if [ "$purpose" = target ] && $on_debian; then
+    # shellcheck disable=SC2086 # one word a package
+    lacks_any_of "for the target $target_name: its cross compiler, emulator or GoogleTest's sources" $target_packages
 fi
 if [ "$purpose" = bench ] && $on_debian; then
-    dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' ||
-        lacks libbenchmark-dev "Google Benchmark, which times the routines"
+    lacks_any_of "Google Benchmark, which times the routines" libbenchmark-dev
 fi
 if { [ "$purpose" = test ] || [ "$purpose" = target ]; } && $on_debian; then
-    for package in libgtest-dev libgmock-dev; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            lacks "$package" "GoogleTest, which the tests are written with"
-    done
+    lacks_any_of "GoogleTest, which the tests are written with" libgtest-dev libgmock-dev
+    lacks_any_of "libvterm, the terminal emulator that draws the screens the terminal tests compare" libvterm-dev
+    command -v pkg-config >/dev/null || lacks pkg-config "pkg-config, through which CMake finds libvterm"
 fi
 
 if [ -z "$missing_packages" ]; then
@@ -62,9 +67,9 @@ fi
 if ! $on_debian; then
     echo "This machine lacks:$missing_commands. Install them, then run this again:" >&2
     case $(uname -s) in
-    Darwin) echo "  xcode-select --install; brew install cmake ninja googletest" >&2 ;;
-    FreeBSD) echo "  pkg install cmake ninja googletest" >&2 ;;
-    *) echo "  CMake 3.25 or later, Ninja, a C++20 compiler, and GoogleTest for the tests" >&2 ;;
+    Darwin) echo "  xcode-select --install; brew install cmake ninja googletest libvterm pkg-config" >&2 ;;
+    FreeBSD) echo "  pkg install cmake ninja googletest libvterm pkgconf" >&2 ;;
+    *) echo "  CMake 3.25 or later, Ninja, a C++20 compiler, and GoogleTest and libvterm for the tests" >&2 ;;
     esac
     exit 1
 fi

@@ -45,6 +45,16 @@ template <typename number_type> bool next_number(std::string_view& rest, number_
     return true;
 }
 
+// Where a routine's code starts. On 32-bit ARM the address of a function in Thumb code has its
+// low bit set, to say so to the branch that calls it; the code itself starts at the even address.
+std::uintptr_t code_start(const void* routine) {
+    auto address = reinterpret_cast<std::uintptr_t>(routine);
+#if defined(__arm__)
+    address &= ~std::uintptr_t{1};
+#endif
+    return address;
+}
+
 // The instruction's place as the routine's name and offset, "count_length+0x1c", measured from
 // the nearest routine that starts before it; as a bare address when none starts near it. The
 // child announced where its routine starts; the other routines lie as far from it as here.
@@ -56,7 +66,7 @@ std::string instruction_words(std::uintptr_t instruction, std::size_t row,
     std::string nearest = hex_value(instruction);
     std::uintptr_t nearest_offset = routine_reach;
     for (const routine_row& other : routine_table()) {
-        const auto start = reinterpret_cast<std::uintptr_t>(other.address) + shift;
+        const auto start = code_start(other.address) + shift;
         if (instruction >= start && instruction - start < nearest_offset) {
             nearest_offset = instruction - start;
             nearest = std::string(other.name) + "+" + hex_value(nearest_offset);

@@ -10,6 +10,11 @@
 #         -DSTAMP=file -P check_user_routines.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/user_routine_files.cmake)
+if(NOT NM)
+    # No nm (MSVC): nothing to look in.
+    file(TOUCH ${STAMP})
+    return()
+endif()
 
 # Edit distance, for misspelt names.
 function(edit_distance first second out)

@@ -49,13 +49,15 @@ show_from_log() { # warnings | failure
     function finish() {
         if (in_block == 1) {
             if (mode == "warnings") print block
-            else if (block ~ /[Ee]rror/ && shown_errors++ < 20) print block
+            else if (block ~ /[Ee]rror/ && ++errors_on_mine <= 5) print block
         } else if (in_block == 2) other_error = block
         in_block = 0
     }
     END {
         finish()
-        if (mode != "failure" || shown_errors) exit
+        if (mode != "failure") exit
+        if (errors_on_mine > 5) print "... and " errors_on_mine - 5 " more errors on your files"
+        if (errors_on_mine) exit
         if (other_error != "") print other_error
         else if (linker_error != "") print linker_error
         else if (cmake_error != "") printf "%s", cmake_error
@@ -83,6 +85,19 @@ build_quietly() {
         return
     fi
     show_from_log failure <"$log" >&2
+    # A file written for another processor: say which, where the assembler of one takes it.
+    [ "$routines" = cpp ] || [ "$routines" = asm ] || {
+        old_ifs=$IFS
+        IFS=';'
+        for file in $routines; do
+            IFS=$old_ifs
+            grep -q "^$file:[0-9]*: Error" "$log" || continue
+            takers=$(targets_that_assemble "$file")
+            [ -n "$takers" ] && echo "$(basename "$0"): $file is not assembly for $target but" \
+                "for $takers: try --target ${takers%%,*}" >&2
+        done
+        IFS=$old_ifs
+    }
     echo "$(basename "$0"): the build failed; the rest of its output is in $log" >&2
     exit 1
 }

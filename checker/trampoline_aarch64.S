@@ -31,12 +31,16 @@
 #define PAGE_OFFSET(name) :lo12:name
 #endif
 
-// Branch target identification and return address signing, in their hint spelling so that
-// assemblers that do not know them take them too; processors without them run them as no-ops.
-// The note at the end of the file says that the file is ready for both.
+// Branch target identification, and return address signing where the build asks for it (as
+// -mbranch-protection does), in their hint spelling so that assemblers that do not know them
+// take them too; processors without them run them as no-ops. The note at the end of the file
+// says which of the two the file is ready for.
 #define BTI_C hint #34
-#define SIGN_RETURN_ADDRESS hint #25    // paciasp
-#define CHECK_RETURN_ADDRESS hint #29   // autiasp
+#if defined(__ARM_FEATURE_PAC_DEFAULT)
+#define FEATURE_1_AND 3                 // BTI | PAC
+#else
+#define FEATURE_1_AND 1                 // BTI
+#endif
 
 #define KEPT_LOADED(slot) (CALL_CHECK_KEPT_LOADED + 8 * (slot))
 #define KEPT_FOUND(slot) (CALL_CHECK_KEPT_FOUND + 8 * (slot))
@@ -73,8 +77,10 @@
 SYMBOL(checked_call):
     .cfi_startproc
     BTI_C
-    SIGN_RETURN_ADDRESS
+#if defined(__ARM_FEATURE_PAC_DEFAULT)
+    hint    #25                     // paciasp: sign the return address
     .cfi_negate_ra_state
+#endif
     // Keep the caller's registers and the return address on the stack.
     sub     sp, sp, #FRAME
     .cfi_def_cfa_offset FRAME
@@ -255,8 +261,10 @@ SYMBOL(checked_call):
     ldp     x29, x30, [sp, #SAVED_X29_X30]
     add     sp, sp, #FRAME
     .cfi_def_cfa_offset 0
-    CHECK_RETURN_ADDRESS
+#if defined(__ARM_FEATURE_PAC_DEFAULT)
+    hint    #29                     // autiasp: check it
     .cfi_negate_ra_state
+#endif
     // x0 still holds the routine's result.
     ret
     .cfi_endproc
@@ -274,8 +282,8 @@ kept:
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", %progbits
 
-// The file is ready for branch target identification (BTI) and return address signing (PAC).
-// The linker marks a program so only when every file it links is marked so.
+// The file is ready for branch target identification (BTI), and return address signing (PAC)
+// where it signs. The linker marks a program so only when every file it links is marked so.
     .section .note.gnu.property, "a"
     .p2align 3
     .long   4                       // size of the name
@@ -284,6 +292,6 @@ kept:
     .asciz  "GNU"
     .long   0xc0000000              // GNU_PROPERTY_AARCH64_FEATURE_1_AND
     .long   4                       // size of its value
-    .long   3                       // BTI | PAC
+    .long   FEATURE_1_AND
     .p2align 3
 #endif

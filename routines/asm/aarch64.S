@@ -16,10 +16,15 @@
 #endif
 
 // Under branch target identification an indirect call must land on `bti c` (a no-op elsewhere),
-// spelt as its hint so that assemblers that do not know it take it too; the note at the end of
-// the file says that the file is ready for it and for return address signing, which these
-// routines need not do, since they call nothing.
+// spelt as its hint so that assemblers that do not know it take it too. The note at the end of
+// the file says that the file is ready for it, and, in a build that signs return addresses (as
+// -mbranch-protection does), for that too: these routines call nothing, so need not sign.
 #define BTI_C hint #34
+#if defined(__ARM_FEATURE_PAC_DEFAULT)
+#define FEATURE_1_AND 3                 // BTI | PAC
+#else
+#define FEATURE_1_AND 1                 // BTI
+#endif
 
 // ELF records the kind and size of each symbol, for debuggers and tools like objdump.
 #if defined(__ELF__)
@@ -131,8 +136,9 @@ upper_scratch:
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", %progbits
 
-// The file is ready for branch target identification (BTI) and return address signing (PAC).
-// The linker marks a program so only when every file it links is marked so.
+// The file is ready for branch target identification (BTI), and return address signing (PAC)
+// in a build that signs. The linker marks a program so only when every file it links is marked
+// so.
     .section .note.gnu.property, "a"
     .p2align 3
     .long   4                       // size of the name
@@ -141,6 +147,6 @@ upper_scratch:
     .asciz  "GNU"
     .long   0xc0000000              // GNU_PROPERTY_AARCH64_FEATURE_1_AND
     .long   4                       // size of its value
-    .long   3                       // BTI | PAC
+    .long   FEATURE_1_AND
     .p2align 3
 #endif

@@ -3,9 +3,10 @@
 # builds in: build/release for this machine (or build/$bench_kind for bench.sh), else
 # build/<preset>-run, a release build for the target.
 root=$(cd "$(dirname "$0")" && pwd)
-cd "$root"
-. scripts/targets.sh
+. "$root/scripts/targets.sh"
+# The files are named from where the command was run, so they are read before going to the root.
 parse_target_and_routines "$@"
+cd "$root"
 [ "${1:-}" = --target ] && shift 2
 if [ "$target" = native ]; then
     build_folder=build/release

@@ -1,19 +1,15 @@
-# Runs ./check.sh (or for CASE `dialogue`, ./run.sh) on FILES from HERE, building in FOLDER, and
-# matches what it says: for FAILS_WITH, a failed build whose first line of standard error matches
-# it and whose last names the log by its absolute path; for LINES, check_routines' report, line
-# by line. The dialogue must write exactly what PROGRAM, built on the project's routines, writes
+# Runs ./check.sh (or for CASE `dialogue`, ./run.sh) in HERE on FILES, named from there, building
+# in FOLDER, and matches what it says: for FAILS_WITH, a failed build whose first line of standard
+# error matches it and whose last names the log by its absolute path; for LINES, check_routines'
+# report, line by line. The dialogue must write exactly what PROGRAM, built on the project's routines, writes
 # for the same input, the routines' origins going to standard error alone.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" LINES "${LINES}")
-set(paths "")
-foreach(file IN LISTS FILES)
-    list(APPEND paths ${HERE}/${file})
-endforeach()
 
 function(run script input)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ROUTINES_BUILD_FOLDER=${FOLDER}
-                            sh ${ROOT}/${script} ${paths}
+                            sh ${ROOT}/${script} ${FILES}
         WORKING_DIRECTORY ${HERE} INPUT_FILE ${input}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
     set(out "${out}" PARENT_SCOPE)

@@ -118,8 +118,9 @@ std::uintptr_t faulting_instruction(const ucontext_t& context) {
 #endif
 }
 
-// 'w' for a write, 'r' for a read, '?' where the platform does not say cheaply.
-char access_kind(const ucontext_t& context) {
+// 'w' for a write, 'r' for a read, '?' where the platform does not say cheaply. `address` is
+// the address the access touched.
+char access_kind(const ucontext_t& context, [[maybe_unused]] const void* address) {
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
     // The page fault's error code: bit 1 is set for a write, bit 4 for an instruction fetch.
     const auto error = static_cast<std::uint64_t>(context.uc_mcontext.gregs[REG_ERR]);
@@ -151,6 +152,33 @@ char access_kind(const ucontext_t& context) {
             return (syndrome & (1U << 6)) != 0 ? 'w' : 'r';
         }
         record += size;
+    }
+    return '?';
+#elif defined(__linux__) && defined(__mips__)
+    // MIPS reports no kind of access: the instruction tells, a load or a store by its major
+    // opcode. A fault in a branch's delay slot is reported at the branch, so the instruction
+    // after it is read where the first is neither; an instruction fetched from the address
+    // that faulted cannot be read at all.
+    const auto pc = static_cast<std::uintptr_t>(context.uc_mcontext.pc);
+    for (std::uintptr_t at = pc; at <= pc + 4; at += 4) {
+        if (at == reinterpret_cast<std::uintptr_t>(address)) {
+            return '?';
+        }
+        std::uint32_t instruction = 0;
+        std::memcpy(&instruction,
+                    reinterpret_cast<const void*>(at), // NOLINT(performance-no-int-to-ptr)
+                    sizeof instruction);
+        const std::uint32_t opcode = instruction >> 26;
+        // sb, sh, swl, sw; swr; sc, swc1; sdc1.
+        if ((opcode >= 0x28 && opcode <= 0x2B) || opcode == 0x2E || opcode == 0x38 ||
+            opcode == 0x39 || opcode == 0x3D) {
+            return 'w';
+        }
+        // lb, lh, lwl, lw, lbu, lhu, lwr; ll, lwc1; ldc1.
+        if ((opcode >= 0x20 && opcode <= 0x26) || opcode == 0x30 || opcode == 0x31 ||
+            opcode == 0x35) {
+            return 'r';
+        }
     }
     return '?';
 #else
@@ -185,7 +213,8 @@ void report_fault(int signal, siginfo_t* info, void* context_pointer) {
     if (memory_fault) {
         write_all(line_output, " ");
         write_number(line_output, reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
-        const char access[] = {' ', signal == SIGSEGV ? access_kind(context) : '?', '\n'};
+        const char access[] = {' ', signal == SIGSEGV ? access_kind(context, info->si_addr) : '?',
+                               '\n'};
         write_all(line_output, {access, sizeof access});
     } else {
         write_all(line_output, " - ?\n");

@@ -74,7 +74,10 @@ show_from_log() { # warnings | failure
 build_quietly() {
     log=$root/build/$(basename "$0" .sh)-build.log
     if [ -n "${ROUTINES_BUILD_FOLDER:-}" ]; then
-        build_folder=$ROUTINES_BUILD_FOLDER
+        case $ROUTINES_BUILD_FOLDER in
+        /*) build_folder=$ROUTINES_BUILD_FOLDER ;;
+        *) build_folder=$root/$ROUTINES_BUILD_FOLDER ;;
+        esac
         log=$build_folder/$(basename "$0" .sh)-build.log
     fi
     mkdir -p "$(dirname "$log")"

@@ -68,9 +68,23 @@ fault area_fault(const pages& memory, const char* area) {
     return {};
 }
 
-// The bytes of an own area and those watched behind it.
-std::string area_bytes(const char* area) {
-    return {area, text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area)};
+// The bytes of an own area and those watched behind it. Those behind it are another object's,
+// or padding, which AddressSanitizer guards: read here, they are looked at, not used.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+std::string
+area_bytes(const char* area) {
+    const std::size_t size =
+        text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area);
+    // Byte by byte through volatile, which no compiler turns into a call of memcpy, which the
+    // sanitizer would check.
+    const volatile char* const from = area;
+    std::string bytes(size, '\0');
+    for (std::size_t index = 0; index < size; ++index) {
+        bytes[index] = from[index];
+    }
+    return bytes;
 }
 
 // The area's bytes before and after a call, judged: the result and its terminator at its

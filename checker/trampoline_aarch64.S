@@ -7,7 +7,7 @@
 // What the routine finds at its entry, so that reading anything it was not given goes wrong:
 //   x0, x1                 first and second
 //   x2 to x17              scratch[0] to [15]
-//   x18                    scratch[16] on Linux; elsewhere the platform's own
+//   x18                    scratch[16], but on Apple systems, which keep x18 for themselves
 //   x19 to x29             kept_loaded[0] to [10]
 //   x30                    the return address
 //   v0 to v7               scratch[24] to [39], two slots each, the low half first
@@ -64,9 +64,8 @@
 
 // Where the checker keeps the call under way (kept, below).
 #define KEPT_CHECK 0
-#define KEPT_ROUTINE 8
-#define KEPT_SP 16
-#define KEPT_FPCR 24
+#define KEPT_SP 8
+#define KEPT_FPCR 16
 
     .text
     .globl  SYMBOL(checked_call)
@@ -117,11 +116,11 @@ SYMBOL(checked_call):
 #if !defined(__APPLE__)
     str     x18, [sp, #SAVED_X18]         // Apple keeps x18 for itself
 #endif
-    // Keep the check, the routine and the stack pointer where the routine cannot reach them: a
-    // routine that leaves sp elsewhere would otherwise take them with it.
+    // Keep the check and the stack pointer where the routine cannot reach them: a routine that
+    // leaves sp elsewhere would otherwise take them with it.
     adrp    x9, PAGE(kept)
     add     x9, x9, PAGE_OFFSET(kept)
-    stp     x0, x1, [x9, #KEPT_CHECK]
+    str     x0, [x9, #KEPT_CHECK]
     mov     x10, sp
     str     x10, [x9, #KEPT_SP]
 
@@ -276,7 +275,7 @@ SYMBOL(checked_call):
     .bss
     .p2align 3
 kept:
-    .space  32
+    .space  24
 
 #if defined(__ELF__)
 // No part of this file needs an executable stack.

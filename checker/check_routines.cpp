@@ -145,7 +145,8 @@ int usage(const char* program) {
 // `--call ROUTINE CALL`: that one call, in this process and nothing caught, for a debugger.
 int call_again(const char* program, std::string_view name, std::string_view call) {
     const auto task = read_task(std::string(name) + ":" + std::string(call));
-    if (!task || name.find(':') != std::string_view::npos) {
+    if (!task || name.find(':') != std::string_view::npos ||
+        *task->only_call >= plan(routine_table()[task->row]).size()) {
         return usage(program);
     }
     prepare_child_process(true);

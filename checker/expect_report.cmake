@@ -1,10 +1,11 @@
-# Runs a check_routines (PROGRAM, through EMULATOR when that is set, its parts joined by `|`)
-# and expects one line per routine in their order: `<routine> ok`, or for ROUTINE, when given,
-# `<routine> FAULT ` followed by a match of the regular expression FAULT and then the command
-# that runs the failing call again; each line may end in the routine's origin, ` [<origin>]`.
-# The exit status must be 0 only when all four are ok.
+# Runs a check_routines (PROGRAM with ARGUMENTS, through EMULATOR when that is set, the parts of
+# each joined by `|`) and expects one line per routine in their order: `<routine> ok`, or for
+# ROUTINE, when given, `<routine> FAULT ` followed by a match of the regular expression FAULT and
+# then the command that runs the failing call again; each line may end in the routine's origin,
+# ` [<origin>]`. The exit status must be 0 when all are ok, 1 when one is not.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-execute_process(COMMAND ${emulator} ${PROGRAM}
+string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+execute_process(COMMAND ${emulator} ${PROGRAM} ${arguments}
     OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE status)
 message("${report}")
 
@@ -17,12 +18,23 @@ string(REPLACE "[" "<" report "${report}")
 string(REPLACE "]" ">" report "${report}")
 string(REPLACE "\n" ";" lines "${report}")
 set(routines count_length copy_into upper_to_scratch upper_in_place)
+# Routines named on the command line, in the order of the report; a call made again (`--call
+# ROUTINE CALL`) reports its routine alone, and says no `again` line of course.
+set(again TRUE)
+if(arguments MATCHES "^--call;([^;]+)")
+    set(routines ${CMAKE_MATCH_1})
+    set(again FALSE)
+elseif(arguments)
+    list(FILTER routines INCLUDE REGEX "^(${ARGUMENTS})$")
+endif()
 set(origin "( <[^>]*>)?")
 set(expected_lines "")
 foreach(routine IN LISTS routines)
     if(routine STREQUAL ROUTINE)
-        list(APPEND expected_lines "^${routine} FAULT ${FAULT}"
-             "^    again, alone: .* --call ${routine} [0-9]+$")
+        list(APPEND expected_lines "^${routine} FAULT ${FAULT}")
+        if(again)
+            list(APPEND expected_lines "^    again, alone: .* --call ${routine} [0-9]+$")
+        endif()
     else()
         list(APPEND expected_lines "^${routine} ok${origin}$")
     endif()

@@ -92,7 +92,7 @@ std::vector<std::string> program_command() {
     if (under_wine()) {
         return {WINE_RUN, environment("PROGRAM_UNDER_WINE")};
     }
-    if (under_emulator()) {
+    if (*environment("PROGRAM_UNDER_EMULATOR") != '\0') {
         std::vector<std::string> command;
         std::istringstream words(environment("PROGRAM_EMULATOR"));
         for (std::string word; words >> word;) {
@@ -116,7 +116,8 @@ bool under_wine() {
 }
 
 bool under_emulator() {
-    return !under_wine() && *environment("PROGRAM_UNDER_EMULATOR") != '\0';
+    return !under_wine() && *environment("PROGRAM_UNDER_EMULATOR") != '\0' &&
+           *environment("PROGRAM_EMULATOR") != '\0';
 }
 
 std::string expected_screen(const std::string& echo, const std::string& text, int length,

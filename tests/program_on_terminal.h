@@ -27,7 +27,8 @@ std::string expected_screen(const std::string& echo, const std::string& text, in
 // The command that starts the program: the one built here; where the environment variable
 // PROGRAM_UNDER_WINE names a Windows build of it, that build under wine; where
 // PROGRAM_UNDER_EMULATOR names a build for another processor, that build run by the command in
-// PROGRAM_EMULATOR (words separated by spaces, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu").
+// PROGRAM_EMULATOR (words separated by spaces, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu"),
+// or as it is where PROGRAM_EMULATOR is empty (a 32-bit x86 build on an x86-64 kernel).
 std::vector<std::string> program_command();
 
 // The words of `command` as execv takes them, ended by a null pointer; they point into `command`.
@@ -48,7 +49,8 @@ bool under_wine();
     if (under_wine())                                                                              \
     GTEST_SKIP() << "a gap of wine, not of the program: " << (reason)
 
-// Whether the program is a build for another processor, run under an emulator.
+// Whether the program is a build for another processor, run under an emulator (not one that
+// runs here as it is).
 bool under_emulator();
 
 // Skips a test that the emulator cannot pass, for a reason of the emulator's own.

@@ -118,6 +118,39 @@ std::uintptr_t faulting_instruction(const ucontext_t& context) {
 #endif
 }
 
+#if defined(__linux__) && defined(__arm__)
+// Whether the load or store at `instruction` (ARM code, or Thumb code when `thumb`) reads or
+// writes: every such encoding has a bit that tells a load from a store, bit 20 of an ARM one,
+// bit 11 of most 16-bit Thumb ones and bit 4 of the first halfword of a 32-bit one. The NEON
+// element and structure loads and stores keep it one bit higher, and LDRD is a load with it
+// clear.
+char arm_access_kind(std::uintptr_t instruction, bool thumb) {
+    const auto* const code =
+        reinterpret_cast<const void*>(instruction); // NOLINT(performance-no-int-to-ptr)
+    if (thumb) {
+        std::uint16_t first = 0;
+        std::memcpy(&first, code, sizeof first);
+        if ((first >> 11) >= 0b11101) { // the first halfword of a 32-bit instruction
+            const bool neon_elements = (first & 0xFF10) == 0xF900;
+            return (first & (neon_elements ? 0x20 : 0x10)) != 0 ? 'r' : 'w';
+        }
+        if ((first >> 12) == 0b0101) { // a register offset: STR, STRH and STRB store
+            return ((first >> 9) & 0x7) <= 2 ? 'w' : 'r';
+        }
+        return (first & 0x800) != 0 ? 'r' : 'w';
+    }
+    std::uint32_t word = 0;
+    std::memcpy(&word, code, sizeof word);
+    if ((word >> 24) == 0xF4) {
+        return (word & (1U << 21)) != 0 ? 'r' : 'w';
+    }
+    if ((word & 0x0E1000F0) == 0x000000D0) {
+        return 'r';
+    }
+    return (word & (1U << 20)) != 0 ? 'r' : 'w';
+}
+#endif
+
 // 'w' for a write, 'r' for a read, '?' where the platform does not say cheaply. `address` is
 // the address the access touched.
 char access_kind(const ucontext_t& context, [[maybe_unused]] const void* address) {
@@ -181,6 +214,15 @@ char access_kind(const ucontext_t& context, [[maybe_unused]] const void* address
         }
     }
     return '?';
+#elif defined(__linux__) && defined(__arm__)
+    // The kernel's fault status does not reach every program (qemu-user leaves it out), but the
+    // instruction tells, unless it is the one that could not be fetched.
+    const auto instruction = static_cast<std::uintptr_t>(context.uc_mcontext.arm_pc);
+    if (reinterpret_cast<std::uintptr_t>(address) - instruction < 4) {
+        return '?';
+    }
+    const bool thumb = (context.uc_mcontext.arm_cpsr & (1U << 5)) != 0;
+    return arm_access_kind(instruction, thumb);
 #else
     static_cast<void>(context);
     return '?';

@@ -1,11 +1,12 @@
 # Runs ./check.sh (or for CASE `dialogue`, ./run.sh) in HERE on FILES, named from there, building
 # in FOLDER, and matches what it says: for FAILS_WITH, a failed build whose first line of standard
 # error matches it and whose last names the log by its absolute path; for LINES, check_routines'
-# report, line by line. The dialogue must write exactly what PROGRAM, built on the project's routines, writes
+# report, line by line, and a line of standard error for each of WARNS. The dialogue must write exactly what PROGRAM, built on the project's routines, writes
 # for the same input, the routines' origins going to standard error alone.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" LINES "${LINES}")
+string(REPLACE "|" ";" WARNS "${WARNS}")
 
 function(run script input)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ROUTINES_BUILD_FOLDER=${FOLDER}
@@ -64,6 +65,11 @@ else()
                 endif()
             endforeach()
         endif()
+        foreach(warning IN LISTS WARNS)
+            if(NOT err MATCHES "(^|\n)[^\n]*${warning}")
+                string(APPEND problems "no line of standard error matches `${warning}`\n")
+            endif()
+        endforeach()
     endif()
 endif()
 if(problems)

@@ -1,10 +1,18 @@
-// Signals during the key wait, on a real pseudo-terminal: the signals that end the program, and
-// job control as a shell does it, each leaving the terminal in the mode it should have.
+// Signals during the key wait, on a real pseudo-terminal: every signal whose default action ends
+// the program, and job control as a shell does it, each leaving the terminal in the mode it
+// should have.
 #include "named_cases.h"
 #include "program_on_terminal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -12,6 +20,74 @@ namespace {
 using named_cases::PrintTo;
 
 using namespace terminal_testing;
+using namespace std::chrono_literals;
+
+// What a signal does to a process that leaves it its default action, found out on a child of
+// the test: true when it ends the child. A signal whose action cannot be set cannot be caught, and
+// no program could put the mode back before it ends.
+bool ends_by_default_and_can_be_caught(int signal_number) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        if (sigaction(signal_number, &by_default, nullptr) != 0) {
+            _exit(1);
+        }
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal_number);
+        sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+        raise(signal_number);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+#if defined(_NSIG)
+constexpr int signal_end = _NSIG;
+#else
+constexpr int signal_end = NSIG;
+#endif
+
+// The whole signal table, but for those whose default action does not end the program.
+std::vector<int> signals_ending_by_default() {
+    std::vector<int> ending;
+    for (int signal_number = 1; signal_number < signal_end; ++signal_number) {
+        if (ends_by_default_and_can_be_caught(signal_number)) {
+            ending.push_back(signal_number);
+        }
+    }
+    return ending;
+}
+
+std::string name_of(int signal_number) {
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+        return "RTMIN_plus_" + std::to_string(signal_number - SIGRTMIN);
+    }
+#endif
+#ifdef __GLIBC__
+    if (const char* abbreviation = sigabbrev_np(signal_number)) {
+        return abbreviation;
+    }
+#endif
+    return "signal_" + std::to_string(signal_number);
+}
+
+bool same_mode(const termios& one, const termios& other) {
+    return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
+           one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
+           std::equal(std::begin(one.c_cc), std::end(one.c_cc), std::begin(other.c_cc));
+}
 
 // The program blocks the signals it handles while it changes the mode.
 const char* const qemu_blocked_fault =
@@ -20,74 +96,77 @@ const char* const qemu_blocked_fault =
 const char* const wine_keeps_signal =
     "wine takes this signal for its own work, and the program goes on waiting";
 
-struct ending_signal_case {
-    const char* name;
-    int signal;
-    // Wine turns SIGINT and SIGQUIT into a console control event, and SIGABRT, SIGFPE and
-    // SIGTRAP into an exception: either ends the program with an exit code, not by the signal.
-    bool exit_code_under_wine;
-    const char* wine_gap;     // why wine cannot pass the case, if it cannot
-    const char* emulator_gap; // why the emulator cannot, if it cannot
-};
-
-std::vector<ending_signal_case> ending_signal_cases() {
-    std::vector<ending_signal_case> cases{
-        {"TERM", SIGTERM, false, nullptr, nullptr},
-        {"HUP", SIGHUP, false, nullptr, nullptr},
-        {"INT", SIGINT, true, nullptr, nullptr},
-        {"QUIT", SIGQUIT, true, nullptr, nullptr},
-        {"USR1", SIGUSR1, false, wine_keeps_signal, nullptr},
-        {"USR2", SIGUSR2, false, nullptr, nullptr},
-        {"ALRM", SIGALRM, false, nullptr, nullptr},
-        {"VTALRM", SIGVTALRM, false, nullptr, nullptr},
-        {"PROF", SIGPROF, false, nullptr, nullptr},
-        {"XCPU", SIGXCPU, false, nullptr, nullptr},
-        {"XFSZ", SIGXFSZ, false, nullptr, nullptr},
-        {"PIPE", SIGPIPE, false, wine_keeps_signal, nullptr},
-        {"SYS", SIGSYS, false, nullptr, nullptr},
-        {"ABRT", SIGABRT, true, nullptr, nullptr},
-        {"SEGV", SIGSEGV, false, wine_keeps_signal, nullptr},
-        {"BUS", SIGBUS, false, wine_keeps_signal, nullptr},
-        {"ILL", SIGILL, false, wine_keeps_signal, qemu_blocked_fault},
-        {"FPE", SIGFPE, true, nullptr, qemu_blocked_fault},
-        {"TRAP", SIGTRAP, true, nullptr, nullptr},
-    };
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    cases.push_back(
-        {"RTMIN", SIGRTMIN, false, nullptr,
-         "qemu-user hands the host's first real-time signal to no program: it ends by it at once"});
-    cases.push_back({"RTMAX", SIGRTMAX, false, nullptr, nullptr});
+// Where the emulator cannot pass the case, why.
+const char* emulator_gap(int signal_number) {
+    if (signal_number == SIGILL || signal_number == SIGFPE) {
+        return qemu_blocked_fault;
+    }
+#if defined(SIGRTMIN)
+    if (signal_number == SIGRTMIN || signal_number == SIGRTMIN + 1) {
+        return "qemu-user keeps the host's first two real-time signals for its own work: the "
+               "first ends it at once, the second never reaches the program";
+    }
 #endif
-    return cases;
+    return nullptr;
 }
 
-class EndingSignal : public ProgramOnTerminal,
-                     public testing::WithParamInterface<ending_signal_case> {};
-
-TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
-    const ending_signal_case& ending = GetParam();
-    if (ending.wine_gap != nullptr) {
-        SKIP_UNDER_WINE(ending.wine_gap);
+// Where wine cannot pass the case, why.
+const char* wine_gap(int signal_number) {
+    switch (signal_number) {
+    case SIGUSR1:
+    case SIGPIPE:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+        return wine_keeps_signal;
+    default:
+        return nullptr;
     }
-    if (ending.emulator_gap != nullptr) {
-        SKIP_UNDER_EMULATOR(ending.emulator_gap);
+}
+
+// Wine turns SIGINT and SIGQUIT into a console control event, and SIGABRT, SIGFPE and SIGTRAP
+// into an exception: either ends the program with an exit code, not by the signal.
+bool exit_code_under_wine(int signal_number) {
+    return signal_number == SIGINT || signal_number == SIGQUIT || signal_number == SIGABRT ||
+           signal_number == SIGFPE || signal_number == SIGTRAP;
+}
+
+class EndingSignal : public ProgramOnTerminal, public testing::WithParamInterface<int> {};
+
+// Each signal in a fresh run of its own, so that the runs can go in parallel.
+TEST_P(EndingSignal, DuringTheWaitRestoresTheModeAndEndsTheProgram) {
+    const int ending = GetParam();
+    if (wine_gap(ending) != nullptr) {
+        SKIP_UNDER_WINE(wine_gap(ending));
+    }
+    if (emulator_gap(ending) != nullptr) {
+        SKIP_UNDER_EMULATOR(emulator_gap(ending));
     }
     start();
     type_line_and_reach_the_wait("ciao");
-    kill(pid_, ending.signal);
+    kill(pid_, ending);
     const exit_status status = wait_for_exit();
 
-    if (under_wine() && ending.exit_code_under_wine) {
+    if (under_wine() && exit_code_under_wine(ending)) {
         EXPECT_TRUE(status.exited);
     } else {
         EXPECT_FALSE(status.exited) << "exit status " << status.code;
-        EXPECT_EQ(status.signal, ending.signal);
+        EXPECT_EQ(status.signal, ending);
+    }
+    if (under_wine()) {
+        // Wine's console, a process of its own, puts the terminal's mode back a moment after the
+        // program's process has ended.
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!same_mode(mode_now(), mode_before()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
     }
     expect_mode_as_before();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(ending_signal_cases()),
-                         named_cases::case_name);
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(signals_ending_by_default()),
+                         [](const auto& info) { return name_of(info.param); });
 
 TEST_F(ProgramOnTerminal, SignalIgnoredAtTheStartStaysIgnored) {
     launch how;

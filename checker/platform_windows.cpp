@@ -274,6 +274,9 @@ void prepare_child_process(bool in_foreground) {
         return;
     }
     in_child = true;
+    // Ctrl+C and Ctrl+Break end the checker, and with it its job and so this child: they are
+    // not the routine's doing, and no line should blame it for them.
+    SetConsoleCtrlHandler(nullptr, TRUE);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     AddVectoredExceptionHandler(1, report_fault);
 }

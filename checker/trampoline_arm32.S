@@ -29,7 +29,6 @@
 
 #include "call_check_layout.h"
 
-#define KEPT_LOADED(slot) (CALL_CHECK_KEPT_LOADED + 8 * (slot))
 #define SCRATCH(slot) (CALL_CHECK_SCRATCH + 8 * (slot))
 #define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
 #define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))

@@ -1,8 +1,9 @@
 # Runs ./check.sh (or for CASE `dialogue`, ./run.sh) in HERE on FILES, named from there, building
 # in FOLDER, and matches what it says: for FAILS_WITH, a failed build whose first line of standard
 # error matches it and whose last names the log by its absolute path; for LINES, check_routines'
-# report, line by line, and a line of standard error for each of WARNS. The dialogue must write exactly what PROGRAM, built on the project's routines, writes
-# for the same input, the routines' origins going to standard error alone.
+# report, line by line, and a line of standard error for each of WARNS. The dialogue must write
+# exactly what PROGRAM, built on the project's routines, writes for the same input, the routines'
+# origins going to standard error alone.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" LINES "${LINES}")
@@ -36,6 +37,15 @@ if(CASE STREQUAL "dialogue")
         string(APPEND problems "standard error does not name the routines' files:\n${err}\n")
     endif()
 else()
+    # Warnings come from compiling, which an earlier test in the folder may have done already.
+    if(WARNS)
+        foreach(file IN LISTS FILES)
+            file(GLOB_RECURSE objects ${FOLDER}/*/${file}.o)
+            if(objects)
+                file(REMOVE ${objects})
+            endif()
+        endforeach()
+    endif()
     run(check.sh /dev/null)
     if(FAILS_WITH)
         string(REGEX MATCH "^[^\n]*" first "${err}")

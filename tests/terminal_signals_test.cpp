@@ -226,6 +226,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopDuringTheWait,
                                          stop_case{"TTOU", SIGTTOU}),
                          named_cases::case_name);
 
+// Stopped while it reads the line, the program leaves the shell's mode alone; continued, it reads
+// the line in line input made from the mode it then finds, here a line editor's cbreak mode
+// without echo, and puts that one back at the end. Whether the stop comes just before the line
+// read or during it, the outcome is the same.
+TEST_F(ProgramOnTerminal, StopDuringTheLineThenTheLineInTheModeFoundOnContinuing) {
+    SKIP_UNDER_WINE(wine_job_control);
+    start_as_job();
+    wait_for_screen_text(prompt);
+    kill(pid_, SIGTSTP);
+    EXPECT_EQ(wait_until_job_stops(), SIGTSTP);
+    expect_mode_as_before();
+
+    termios shell_mode = mode_before();
+    shell_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    take_terminal_back();
+    set_mode_as_shell(shell_mode);
+    continue_job(true);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((mode_now().c_lflag & ICANON) == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the line is not read canonically";
+        std::this_thread::sleep_for(2ms);
+    }
+    type("ciao\r");
+    wait_for_screen_text(message_6_end);
+    while ((mode_now().c_lflag & ISIG) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key wait is not raw";
+        std::this_thread::sleep_for(2ms);
+    }
+    type("a");
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 97);
+    EXPECT_NE(screen().find("La lunghezza della stringa ciao e': 4"), std::string::npos)
+        << screen();
+    expect_mode(shell_mode);
+}
+
 // Continued in the background, the program stops again, with the shell's mode left alone, as a
 // full-screen program does: `fg` continues only a stopped job, and a job waiting on in the
 // background would never learn that it had the terminal again.

@@ -3,9 +3,9 @@
 # `./test.sh --target NAME [asm | files...]` does the same for another target, under its
 # emulator, on the routines named; `./test.sh --target list` lists the targets.
 set -eu
-cd "$(dirname "$0")"
 if [ $# -gt 0 ]; then
-    exec scripts/test-target.sh "$@"
+    exec "$(dirname "$0")/scripts/test-target.sh" "$@"
 fi
+cd "$(dirname "$0")"
 scripts/setup.sh test
 exec cmake --workflow --preset test

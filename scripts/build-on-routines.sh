@@ -1,7 +1,7 @@
 # Sourced by run.sh, check.sh and bench.sh: reads `[--target NAME] [asm | cpp | files...]` (see
 # scripts/targets.sh), sets root to the project's folder, and the folder that build_quietly
-# builds in: build/release for this machine (or build/$bench_kind for bench.sh), else
-# build/<preset>-run, a release build for the target.
+# builds in: build/release for this machine (bench.sh sets its own), else build/<preset>-run, a
+# release build for the target.
 root=$(cd "$(dirname "$0")" && pwd)
 . "$root/scripts/targets.sh"
 # The files are named from where the command was run, so they are read before going to the root.

@@ -5,9 +5,10 @@
 # against the target's program.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-. scripts/targets.sh
+. "$root/scripts/targets.sh"
+# The files are named from where the command was run, so they are read before going to the root.
 parse_target_and_routines "$@"
+cd "$root"
 shift $#
 scripts/setup.sh target "$target" $target_packages
 

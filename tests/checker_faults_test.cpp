@@ -30,6 +30,7 @@ constexpr const char* spinning_checker = SPINNING_CHECKER_PATH;
 struct how_to_start {
     const char* output = nullptr; // a file for standard output, else a pipe
     rlim_t address_space = 0;     // a limit on the address space, else none
+    rlim_t open_files = 0;        // a limit on the descriptors open, else none
 };
 
 struct started {
@@ -43,7 +44,7 @@ struct started {
 started start(const char* program, const how_to_start& how = {}) {
     int output[2];
     int errors[2];
-    if (pipe(output) != 0 || pipe(errors) != 0) {
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return {};
     }
@@ -56,9 +57,14 @@ started start(const char* program, const how_to_start& how = {}) {
         const int out = how.output != nullptr ? open(how.output, O_WRONLY) : output[1];
         dup2(out, STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);
+        close_range(3, ~0U, 0); // whatever this test was given, the checker is not
         if (how.address_space != 0) {
             const rlimit limit{how.address_space, how.address_space};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (how.open_files != 0) {
+            const rlimit limit{how.open_files, how.open_files};
+            setrlimit(RLIMIT_NOFILE, &limit);
         }
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
@@ -215,6 +221,15 @@ TEST(checker, with_its_report_on_a_full_disk_ends_with_status_2_and_says_so) {
     const finished done = finish(start(checker, {.output = "/dev/full"}));
     EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2) << done.errors;
     EXPECT_NE(done.errors, "");
+}
+
+// Standard input, output and error, and one more descriptor to load libraries with: too few
+// for the pipe to a child.
+TEST(checker, short_of_descriptors_says_it_cannot_check_and_judges_nothing) {
+    const finished done = finish(start(checker, {.open_files = 4}));
+    EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2) << done.status;
+    EXPECT_EQ(done.errors, "check_routines: cannot check: pipe: Too many open files\n");
+    EXPECT_EQ(done.output, "");
 }
 
 // The smallest address space the checker starts in: from there up, each size either lets it

@@ -39,7 +39,7 @@ bool ends_by_default_and_can_be_caught(int signal_number) {
         sigemptyset(&just_this);
         sigaddset(&just_this, signal_number);
         sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-        raise(signal_number);
+        kill(getpid(), signal_number);
         _exit(0);
     }
     int status = 0;

@@ -13,8 +13,8 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/ucontext.h>
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -65,7 +65,7 @@ void write_all(int descriptor, std::string_view bytes) {
 
 // From the start, so that no allocation of the checker's ends in an exception it cannot even
 // make, which would end it with an abort.
-const std::new_handler earlier_new_handler = std::set_new_handler(out_of_memory);
+const std::new_handler replaced_new_handler = std::set_new_handler(out_of_memory);
 
 // ---- The child's fault handler ------------------------------------------------------------
 

@@ -53,7 +53,7 @@ void write_all(HANDLE output, std::string_view bytes) {
 
 // From the start, so that no allocation of the checker's ends in an exception it cannot even
 // make, which would end it with an abort.
-const std::new_handler earlier_new_handler = std::set_new_handler(out_of_memory);
+const std::new_handler replaced_new_handler = std::set_new_handler(out_of_memory);
 
 void write_number(HANDLE output, std::uintptr_t value) {
     char digits[2 * sizeof value];

@@ -247,9 +247,6 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     const std::string text_before(window(at.source, length));
     const std::string destination_before =
         at.destination.start != nullptr ? std::string(window(at.destination, length)) : "";
-    announce_call(index, {as_number(row.address), as_number(at.source.start),
-                          as_number(at.destination.start)});
-
     call_check check{};
     random_values random(row_index, index);
     // An own area: one call before this one finds it, with a longer text, whose copy must stay
@@ -261,6 +258,8 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         earlier.source.start = spare_text_spot(memory);
         std::copy(mixed_text.begin(), mixed_text.end(), earlier.source.start);
         earlier.source.start[mixed_text.size()] = '\0';
+        announce_call(message::calling_earlier, index,
+                      {as_number(row.address), as_number(earlier.source.start), 0});
         own_area = as_pointer(checked(row, check, random, earlier));
         if (area_fault(memory, own_area)) {
             own_area = nullptr;
@@ -270,6 +269,9 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     }
     const std::string others_area_before =
         setting.others_area != nullptr ? area_bytes(setting.others_area) : "";
+    announce_call(
+        message::calling, index,
+        {as_number(row.address), as_number(at.source.start), as_number(at.destination.start)});
 
     const std::uintptr_t result = checked(row, check, random, at);
 

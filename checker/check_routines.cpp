@@ -24,39 +24,56 @@ namespace {
 using namespace std::string_view_literals;
 
 // What a child process runs, as its argument names it: "copy_into" for all the calls of a
-// routine, "copy_into:412" for one of them, "copy_into:412:readable" for one with the
-// inaccessible pages made readable.
+// routine, "copy_into:412" for one of them; with ":watched" the calls watch the area owner's
+// area, with ":readable" the inaccessible pages are readable.
 struct child_task {
     std::size_t row = 0;
     std::optional<std::size_t> only_call;
+    bool watch_area = false;
     bool readable_guards = false;
 };
 
-constexpr std::string_view readable_suffix = ":readable";
+constexpr std::string_view watched_word = "watched";
+constexpr std::string_view readable_word = "readable";
 
-std::string task_argument(std::size_t row, std::size_t call, bool readable_guards) {
-    return std::string(routine_table()[row].name) + ":" + std::to_string(call) +
-           (readable_guards ? std::string(readable_suffix) : "");
+std::string task_argument(const child_task& task) {
+    std::string argument(routine_table()[task.row].name);
+    if (task.only_call) {
+        argument += ":" + std::to_string(*task.only_call);
+    }
+    if (task.watch_area) {
+        argument += ":" + std::string(watched_word);
+    }
+    if (task.readable_guards) {
+        argument += ":" + std::string(readable_word);
+    }
+    return argument;
 }
 
 std::optional<child_task> read_task(std::string_view argument) {
-    child_task task;
-    if (argument.ends_with(readable_suffix)) {
-        task.readable_guards = true;
-        argument.remove_suffix(readable_suffix.size());
-    }
     const auto colon = argument.find(':');
     const auto row = row_named(argument.substr(0, colon));
     if (!row) {
         return std::nullopt;
     }
+    child_task task;
     task.row = *row;
-    if (colon != std::string_view::npos) {
+    while (colon != std::string_view::npos && !argument.empty()) {
+        argument.remove_prefix(std::min(argument.size(), argument.find(':') + 1));
+        const std::string_view word = argument.substr(0, argument.find(':'));
         std::uint64_t call = 0;
-        if (!read_number(argument.substr(colon + 1), call)) {
+        if (word == watched_word) {
+            task.watch_area = true;
+        } else if (word == readable_word) {
+            task.readable_guards = true;
+        } else if (!task.only_call && read_number(word, call)) {
+            task.only_call = call;
+        } else {
             return std::nullopt;
         }
-        task.only_call = call;
+        if (word.size() == argument.size()) {
+            break;
+        }
     }
     return task;
 }
@@ -73,9 +90,7 @@ std::optional<found_fault> run_calls(const child_task& task) {
     if (task.readable_guards) {
         make_guards_readable(memory);
     }
-    const auto owner = area_owner();
-    const call_setting setting{&memory,
-                               owner && *owner != task.row ? find_owners_area(memory) : nullptr};
+    const call_setting setting{&memory, task.watch_area ? find_owners_area(memory) : nullptr};
     const std::vector<call_case> calls = plan(routine_table()[task.row]);
     for (std::size_t index = 0; index < calls.size(); ++index) {
         if (task.only_call && index != *task.only_call) {
@@ -104,9 +119,47 @@ void check_in_child(std::string_view argument) {
 
 // Only a write faults on a readable page.
 bool writes_on_readable_guard(std::size_t row, std::size_t call) {
-    return run_in_child(task_argument(row, call, true), check_in_child, quiet_limit)
-        .crashed.has_value();
+    child_task task;
+    task.row = row;
+    task.only_call = call;
+    task.readable_guards = true;
+    return run_in_child(task_argument(task), check_in_child, quiet_limit).crashed.has_value();
 }
+
+// The verdict on all the calls of a routine, made in a child process.
+verdict verdict_on(std::size_t row, bool watch_area) {
+    child_task task;
+    task.row = row;
+    task.watch_area = watch_area;
+    return verdict_of(row, run_in_child(task_argument(task), check_in_child, quiet_limit),
+                      writes_on_readable_guard);
+}
+
+// The other routines' calls watch the area owner's area only when the owner's own check found
+// no fault: a faulty one may give back an address that cannot even be read. Its verdict, once
+// found, is kept for its own line.
+class area_owner_check {
+  public:
+    bool watch_for(std::size_t row) {
+        if (!owner_ || row == *owner_) {
+            return false;
+        }
+        return verdict_of_owner().kind == verdict::kind::ok;
+    }
+    const verdict& verdict_of_owner() {
+        if (!verdict_) {
+            verdict_ = verdict_on(*owner_, false);
+        }
+        return *verdict_;
+    }
+    bool is_owner(std::size_t row) const {
+        return owner_ && row == *owner_;
+    }
+
+  private:
+    std::optional<std::size_t> owner_ = area_owner();
+    std::optional<verdict> verdict_;
+};
 
 // A line of the report, or an end with status 2 when it cannot be written.
 void report(const std::string& line) {
@@ -142,17 +195,24 @@ int usage(const char* program) {
     return 2;
 }
 
-// `--call ROUTINE CALL`: that one call, in this process and nothing caught, for a debugger.
+// `--call ROUTINE CALL`: that one call, in this process and nothing caught, for a debugger;
+// as in the check, it watches the area owner's area when the owner is sound.
 int call_again(const char* program, std::string_view name, std::string_view call) {
-    const auto task = read_task(std::string(name) + ":" + std::string(call));
-    if (!task || name.find(':') != std::string_view::npos ||
-        *task->only_call >= plan(routine_table()[task->row]).size()) {
+    const auto row = row_named(name);
+    std::uint64_t index = 0;
+    if (!row || !read_number(call, index) || index >= plan(routine_table()[*row]).size()) {
         return usage(program);
     }
+    child_task task;
+    task.row = *row;
+    task.only_call = index;
+    area_owner_check owner;
+    task.watch_area = owner.watch_for(*row);
     prepare_child_process(true);
-    const routine_row& row = routine_table()[task->row];
-    const auto found = run_calls(*task);
-    report(with_origin(row, std::string(row.name) + (found ? " FAULT " + found->words : " ok")));
+    const std::string_view routine = routine_table()[*row].name;
+    const auto found = run_calls(task);
+    report(with_origin(routine_table()[*row],
+                       std::string(routine) + (found ? " FAULT " + found->words : " ok")));
     return found ? 1 : 0;
 }
 
@@ -168,13 +228,14 @@ int check(const char* program, std::span<const std::string_view> names) {
                     [](std::string_view name) { return !row_named(name); })) {
         return usage(program);
     }
+    area_owner_check owner;
     bool faulty = false;
     bool unchecked = false;
     bool again_said = false;
     for (const std::size_t row : rows) {
         const routine_row& routine = routine_table()[row];
-        const verdict v = verdict_of(row, run_in_child(routine.name, check_in_child, quiet_limit),
-                                     writes_on_readable_guard);
+        const verdict v =
+            owner.is_owner(row) ? owner.verdict_of_owner() : verdict_on(row, owner.watch_for(row));
         const std::string name(routine.name);
         switch (v.kind) {
         case verdict::kind::ok:

@@ -1,6 +1,7 @@
 #include "child.h"
 
 #include "calls.h"
+#include "reference.h"
 #include "routine_table.h"
 #include "words.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array message_words{"calling"sv, "finding-area"sv, "ok"sv, "fault"sv};
+constexpr std::array message_words{"calling"sv, "calling-earlier"sv, "finding-area"sv, "ok"sv,
+                                   "fault"sv};
 
 std::string_view word_of(message kind) {
     return message_words[static_cast<std::size_t>(kind)];
@@ -140,9 +142,9 @@ void send_message(message kind, std::string_view rest) {
     send_line(line);
 }
 
-void announce_call(std::size_t index, const call_addresses& at) {
-    send_message(message::calling, std::to_string(index) + " " + hex_value(at.routine) + " " +
-                                       hex_value(at.text) + " " + hex_value(at.destination));
+void announce_call(message kind, std::size_t index, const call_addresses& at) {
+    send_message(kind, std::to_string(index) + " " + hex_value(at.routine) + " " +
+                           hex_value(at.text) + " " + hex_value(at.destination));
 }
 
 verdict verdict_of(std::size_t row, const child_outcome& outcome, write_probe probe) {
@@ -157,14 +159,21 @@ verdict verdict_of(std::size_t row, const child_outcome& outcome, write_probe pr
         return {verdict::kind::fault, std::string(rest), index};
     }
     call_addresses at;
-    if (kind == message::calling && next_number(rest, index) && next_number(rest, at.routine) &&
+    const bool calling = kind == message::calling || kind == message::calling_earlier;
+    if (calling && next_number(rest, index) && next_number(rest, at.routine) &&
         next_number(rest, at.text) && next_number(rest, at.destination)) {
         const std::vector<call_case> calls = plan(routine_table()[row]);
         if (index < calls.size()) {
-            const call_case& call = calls[index];
+            const std::string description = describe(routine_table()[row], calls[index]);
+            if (kind == message::calling_earlier) {
+                const call_case earlier{std::string(mixed_text)};
+                return {verdict::kind::fault,
+                        ending_words(row, index, earlier, at, outcome, probe) + ": " +
+                            input_words(earlier.text) + ", the call before " + description,
+                        index};
+            }
             return {verdict::kind::fault,
-                    ending_words(row, index, call, at, outcome, probe) + ": " +
-                        describe(routine_table()[row], call),
+                    ending_words(row, index, calls[index], at, outcome, probe) + ": " + description,
                     index};
         }
     }

@@ -13,13 +13,15 @@
 
 // What a line from the child says; its first word names it.
 enum class message {
-    calling,      // index, then the addresses of the routine, text and destination
-    finding_area, // the area owner is called to find its area, before the routine's calls
-    ok,           // the routine's verdict: no fault found
-    fault,        // the routine's verdict: index of the call, then the fault in words
+    calling,         // index, then the addresses of the routine, text and destination
+    calling_earlier, // the same, for the call on a longer text that comes first (own area)
+    finding_area,    // the area owner is called to find its area, before the routine's calls
+    ok,              // the routine's verdict: no fault found
+    fault,           // the routine's verdict: index of the call, then the fault in words
 };
 
-void announce_call(std::size_t index, const call_addresses& at);
+// `kind` is message::calling or message::calling_earlier.
+void announce_call(message kind, std::size_t index, const call_addresses& at);
 void send_message(message kind, std::string_view rest = {});
 
 // The words of a routine's line in the report, and which call to run again to see them.

@@ -68,23 +68,33 @@ fault area_fault(const pages& memory, const char* area) {
     return {};
 }
 
-// The bytes of an own area and those watched behind it. Those behind it are another object's,
-// or padding, which AddressSanitizer guards: read here, they are looked at, not used.
+// An area's bytes and those watched behind it, copied with no allocation: the bytes behind it
+// are another object's, perhaps the C library's, which an allocation between the copies before
+// and after a call could change.
+struct area_copy {
+    std::array<char, text_area_bytes + watched_behind_area> bytes{};
+    std::size_t size = 0;
+
+    std::string_view view() const {
+        return {bytes.data(), size};
+    }
+};
+
+// Those behind the area may be padding, which AddressSanitizer guards: read here, they are
+// looked at, not used; byte by byte through volatile, which no compiler turns into a call of
+// memcpy, which the sanitizer would check.
 #if defined(__GNUC__)
 __attribute__((no_sanitize("address")))
 #endif
-std::string
-area_bytes(const char* area) {
-    const std::size_t size =
-        text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area);
-    // Byte by byte through volatile, which no compiler turns into a call of memcpy, which the
-    // sanitizer would check.
+area_copy
+copy_of_area(const char* area) {
+    area_copy copy;
+    copy.size = text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area);
     const volatile char* const from = area;
-    std::string bytes(size, '\0');
-    for (std::size_t index = 0; index < size; ++index) {
-        bytes[index] = from[index];
+    for (std::size_t index = 0; index < copy.size; ++index) {
+        copy.bytes[index] = from[index];
     }
-    return bytes;
+    return copy;
 }
 
 // The area's bytes before and after a call, judged: the result and its terminator at its
@@ -252,7 +262,6 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     // An own area: one call before this one finds it, with a longer text, whose copy must stay
     // behind this call's terminator.
     const char* own_area = nullptr;
-    std::string own_area_before;
     if (row.result_in == writes::own_area) {
         placed_call earlier;
         earlier.source.start = spare_text_spot(memory);
@@ -263,17 +272,20 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         own_area = as_pointer(checked(row, check, random, earlier));
         if (area_fault(memory, own_area)) {
             own_area = nullptr;
-        } else {
-            own_area_before = area_bytes(own_area);
         }
     }
-    const std::string others_area_before =
-        setting.others_area != nullptr ? area_bytes(setting.others_area) : "";
     announce_call(
         message::calling, index,
         {as_number(row.address), as_number(at.source.start), as_number(at.destination.start)});
-
+    // The areas right before and right after the call, with nothing in between.
+    const char* const others_area = setting.others_area;
+    const area_copy own_area_before = own_area != nullptr ? copy_of_area(own_area) : area_copy();
+    const area_copy others_area_before =
+        others_area != nullptr ? copy_of_area(others_area) : area_copy();
     const std::uintptr_t result = checked(row, check, random, at);
+    const area_copy own_area_after = own_area != nullptr ? copy_of_area(own_area) : area_copy();
+    const area_copy others_area_after =
+        others_area != nullptr ? copy_of_area(others_area) : area_copy();
 
     if (row.result == gives_back::length) {
         const auto got = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
@@ -306,7 +318,8 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
                    "): " + description;
         }
         if (own_area != nullptr) {
-            written = own_area_fault(row, call, own_area_before, area_bytes(area), description);
+            written = own_area_fault(row, call, own_area_before.view(), own_area_after.view(),
+                                     description);
         }
         break;
     }
@@ -318,23 +331,20 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     }
     const bool text_is_read_only =
         row.result_in != writes::text_in_place && call.destination != place::before_source;
-    fault others_area;
-    if (setting.others_area != nullptr) {
-        const std::string after = area_bytes(setting.others_area);
-        const auto differ =
-            std::mismatch(others_area_before.begin(), others_area_before.end(), after.begin());
-        if (differ.first != others_area_before.end()) {
-            const auto owner = area_owner();
-            others_area = "writes byte " +
-                          std::to_string(differ.first - others_area_before.begin()) + " of " +
-                          std::string(routine_table()[owner.value_or(0)].name) +
-                          "'s area, which only that routine may write: " + description;
-        }
+    fault others_area_written;
+    const std::string_view others_before = others_area_before.view();
+    const auto differ =
+        std::mismatch(others_before.begin(), others_before.end(), others_area_after.view().begin());
+    if (differ.first != others_before.end()) {
+        others_area_written = "writes byte " +
+                              std::to_string(differ.first - others_before.begin()) + " of " +
+                              std::string(routine_table()[area_owner().value_or(0)].name) +
+                              "'s area, which only that routine may write: " + description;
     }
     return first_of({written,
                      text_is_read_only
                          ? judge(text_before, window(at.source, length), at.source.before,
                                  call.text, source_faults, description)
                          : fault(),
-                     others_area, with_description(convention_fault(check), description)});
+                     others_area_written, with_description(convention_fault(check), description)});
 }

@@ -6,6 +6,7 @@
 #include "placement.h"
 #include "reference.h"
 #include "results.h"
+#include "text_routines.h"
 #include "words.h"
 
 #include <algorithm>
@@ -18,8 +19,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::size_t text_area_bytes = 32;
-constexpr std::size_t longest = text_area_bytes - 1;
+constexpr std::size_t longest = text_area_size - 1;
 // Bytes watched behind an own area, where they lie on its last page.
 constexpr std::size_t watched_behind_area = 16;
 
@@ -62,7 +62,7 @@ fault area_fault(const pages& memory, const char* area) {
         return "gives back an area on the stack (" + hex_value(as_number(area)) +
                "), not static storage of its own";
     }
-    if (inside_checker_pages(memory, area, text_area_bytes)) {
+    if (inside_checker_pages(memory, area, text_area_size)) {
         return "gives back an area inside the caller's memory (" + hex_value(as_number(area)) + ")";
     }
     return {};
@@ -72,7 +72,7 @@ fault area_fault(const pages& memory, const char* area) {
 // are another object's, perhaps the C library's, which an allocation between the copies before
 // and after a call could change.
 struct area_copy {
-    std::array<char, text_area_bytes + watched_behind_area> bytes{};
+    std::array<char, text_area_size + watched_behind_area> bytes{};
     std::size_t size = 0;
 
     std::string_view view() const {
@@ -89,7 +89,7 @@ __attribute__((no_sanitize("address")))
 area_copy
 copy_of_area(const char* area) {
     area_copy copy;
-    copy.size = text_area_bytes + readable_behind(area, text_area_bytes, watched_behind_area);
+    copy.size = text_area_size + readable_behind(area, text_area_size, watched_behind_area);
     const volatile char* const from = area;
     for (std::size_t index = 0; index < copy.size; ++index) {
         copy.bytes[index] = from[index];
@@ -102,12 +102,12 @@ copy_of_area(const char* area) {
 fault own_area_fault(const routine_row& row, const call_case& call, std::string_view before,
                      std::string_view after, const std::string& description) {
     const std::string expected = expected_after(before, 0, row.reference(call.text));
-    if (fault f = judge(expected.substr(0, text_area_bytes), after.substr(0, text_area_bytes), 0,
+    if (fault f = judge(expected.substr(0, text_area_size), after.substr(0, text_area_size), 0,
                         call.text, own_area_faults, description)) {
         return f;
     }
-    const auto differ = std::mismatch(before.begin() + text_area_bytes, before.end(),
-                                      after.begin() + text_area_bytes);
+    const auto differ = std::mismatch(before.begin() + text_area_size, before.end(),
+                                      after.begin() + text_area_size);
     if (differ.first != before.end()) {
         return "writes byte " + std::to_string(differ.first - before.begin()) +
                " of its area, past its 32 bytes: " + description;

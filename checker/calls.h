@@ -42,8 +42,9 @@ using fault = std::optional<std::string>;
 struct pages;
 
 // Where the routine's calls take place in one process: the checker's pages, and the text area
-// of the routine that owns one, which every other routine must leave alone (null when the
-// process checks the owner itself, or when the owner gave back no usable area).
+// of the routine that owns one, which every other routine must leave alone (null when none is
+// watched: in the owner's own check, when the owner's check found a fault, or when it gave
+// back no usable area).
 struct call_setting {
     const pages* memory;
     const char* others_area;

@@ -40,12 +40,14 @@ std::span<const routine_row> routine_table() {
 std::optional<std::size_t> row_named(std::string_view name) {
     const auto* const found = std::find_if(
         table.begin(), table.end(), [&](const routine_row& row) { return row.name == name; });
-    return found != table.end() ? std::optional(found - table.begin()) : std::nullopt;
+    return found != table.end() ? std::optional(static_cast<std::size_t>(found - table.begin()))
+                                : std::nullopt;
 }
 
 std::optional<std::size_t> area_owner() {
     const auto* const found = std::find_if(table.begin(), table.end(), [](const routine_row& row) {
         return row.result_in == writes::own_area;
     });
-    return found != table.end() ? std::optional(found - table.begin()) : std::nullopt;
+    return found != table.end() ? std::optional(static_cast<std::size_t>(found - table.begin()))
+                                : std::nullopt;
 }

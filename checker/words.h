@@ -25,5 +25,5 @@ std::string input_words(std::string_view text);
 // "text of 2 bytes 61 62"
 std::string text_words(std::string_view text);
 
-// Reads a number written by hex_value or in decimal; none when `text` is not one.
+// Reads a number written by hex_value or in decimal; false when `text` is not one.
 bool read_number(std::string_view text, std::uint64_t& number);

@@ -5,6 +5,7 @@
 #include "named_cases.h"
 #include "program_on_terminal.h"
 
+#include <csignal>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -94,8 +95,7 @@ const starting_mode_case starting_mode_cases[] = {
 // The closing key: no message holds an x, so its echo, typed ahead in line input, stands out.
 const std::string key = "x";
 
-class LineFromAStartingMode : public ProgramOnTerminal,
-                              public testing::WithParamInterface<starting_mode_case> {
+class LineFromTheTerminal : public ProgramOnTerminal {
   protected:
     // The program's terminal opened anew, so that what it leaves in the terminal's input can be
     // read once it has ended: its standard input, once it is running.
@@ -166,6 +166,9 @@ class LineFromAStartingMode : public ProgramOnTerminal,
     int terminal_ = -1;
 };
 
+class LineFromAStartingMode : public LineFromTheTerminal,
+                              public testing::WithParamInterface<starting_mode_case> {};
+
 // What the screen shows for ciao: output and echo alike go out with bare line feeds where the
 // mode found does not turn them into CR LF, as the line input keeps the output as found.
 std::string screen_for_ciao(const termios& mode) {
@@ -223,5 +226,24 @@ TEST_P(LineFromAStartingMode, IsReadInLineInputAndTheModeFoundComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, LineFromAStartingMode, testing::ValuesIn(starting_mode_cases),
                          named_cases::case_name);
+
+// A signal that ends the program while it reads the line puts the mode found back first, here a
+// cbreak mode without echo.
+TEST_F(LineFromTheTerminal, SignalDuringTheLinePutsTheModeFoundBack) {
+    SKIP_UNDER_WINE(wine_leaves_icrnl);
+    launch how;
+    how.starting_mode = cbreak_without_echo;
+    start(how);
+    wait_for_screen_text(prompt);
+    open_terminal_of_program();
+    wait_for_line_input();
+    type("ci");
+    kill(pid_, SIGTERM);
+    const exit_status status = wait_for_exit();
+
+    EXPECT_FALSE(status.exited) << "exit status " << status.code;
+    EXPECT_EQ(status.signal, SIGTERM);
+    expect_mode_as_before();
+}
 
 } // namespace

@@ -64,27 +64,6 @@ class terminal_bytes final : public key_byte_source {
     int terminal_;
 };
 
-} // namespace
-
-int read_key() {
-    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) {
-        return key_unreadable;
-    }
-    int key = key_unreadable;
-    if (enter_mode(terminal, terminal_use::key_wait)) {
-        terminal_bytes source(terminal);
-        key = decode_key(source);
-        if (!leave_mode()) {
-            key = key_unreadable;
-        }
-    }
-    close(terminal);
-    return key;
-}
-
-namespace {
-
 // Standard input when it is a terminal, else -1. It is read one byte at a time, past the C
 // library's buffer: in line input a read gives no more than the line, so that a key typed ahead
 // with it stays in the terminal for the key read.
@@ -144,6 +123,23 @@ int next_stream_byte(std::FILE* source) {
 }
 
 } // namespace
+
+int read_key() {
+    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+        return key_unreadable;
+    }
+    int key = key_unreadable;
+    if (enter_mode(terminal, terminal_use::key_wait)) {
+        terminal_bytes source(terminal);
+        key = decode_key(source);
+        if (!leave_mode()) {
+            key = key_unreadable;
+        }
+    }
+    close(terminal);
+    return key;
+}
 
 // A read left by an earlier user of the stream does not count against this line. Where the
 // terminal's mode cannot be set, the line is read in the mode it has.

@@ -103,8 +103,8 @@ const char* emulator_gap(int signal_number) {
     }
 #if defined(SIGRTMIN)
     if (signal_number == SIGRTMIN || signal_number == SIGRTMIN + 1) {
-        return "qemu-user keeps the host's first two real-time signals for its own work: the "
-               "first ends it at once, the second never reaches the program";
+        return "qemu-user keeps the host's first two real-time signals for its own work: either "
+               "ends it unseen by the program";
     }
 #endif
     return nullptr;

@@ -85,8 +85,8 @@ constexpr int signal_end = _NSIG;
 constexpr int signal_end = NSIG;
 #endif
 
-// The main flow changes it only with every signal held, and each handler runs with every signal
-// held.
+// The handlers change the mode's part of it; the main flow changes that part only with every
+// signal held, and each handler runs with every signal held.
 struct terminal_state {
     int terminal = -1;
     terminal_use use = terminal_use::key_wait;

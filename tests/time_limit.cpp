@@ -52,7 +52,7 @@ class time_limit : public testing::EmptyTestEventListener {
         watch_->changed.notify_one();
     }
 
-    void OnTestEnd(const testing::TestInfo&) override {
+    void OnTestEnd(const testing::TestInfo& /*test*/) override {
         const std::lock_guard lock(watch_->mutex);
         watch_->running.clear();
         watch_->changed.notify_one();

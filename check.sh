@@ -6,5 +6,4 @@
 set -eu
 . "$(dirname "$0")/scripts/build-on-routines.sh"
 build_quietly check_routines
-# shellcheck disable=SC2046 # the runner and the program, as words
-exec $(built_program checker check_routines)
+run_built checker check_routines

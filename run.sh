@@ -10,5 +10,4 @@ build_quietly try_string_routines
 if [ -f "$build_folder/routine_origins.txt" ]; then
     cat "$build_folder/routine_origins.txt" >&2
 fi
-# shellcheck disable=SC2046 # the runner and the program, as words
-exec $(built_program dialogue try_string_routines)
+run_built dialogue try_string_routines

@@ -18,11 +18,13 @@ else
 fi
 scripts/setup.sh run "$@"
 
-# The program built for the target, and what runs it there (wine, qemu-user or nothing).
-built_program() { # folder below the build, program's name
-    program=$build_folder/$1/$2
+# Runs a program built for the target there (under wine, qemu-user or as it is), by its whole
+# path, so that a command it prints can be run again from anywhere.
+run_built() { # folder below the build, program's name
+    program=$root/$build_folder/$1/$2
     [ -f "$program.exe" ] && program=$program.exe
-    echo "$(target_runner) $program"
+    # shellcheck disable=SC2046 # the runner is words, or nothing
+    exec $(target_runner) "$program"
 }
 
 # What of the build's log is shown: `warnings`, the diagnostics on the user's own files (the

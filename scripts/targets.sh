@@ -51,8 +51,8 @@ find_target() {
 target_runner() {
     case $target_triplet in
     "") ;;
-    *-mingw32) echo cmake/wine-run.sh ;;
-    *) echo "cmake/qemu-run.sh $target_triplet" ;;
+    *-mingw32) echo "$root/cmake/wine-run.sh" ;;
+    *) echo "$root/cmake/qemu-run.sh $target_triplet" ;;
     esac
 }
 

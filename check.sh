@@ -6,4 +6,16 @@
 set -eu
 . "$(dirname "$0")/scripts/build-on-routines.sh"
 build_quietly check_routines
-run_built checker check_routines
+runner=$(target_runner)
+[ -n "$runner" ] || run_built checker check_routines
+# Under an emulator the line that runs a failing call again needs the emulator in front of it.
+program=$(built_program checker check_routines)
+status=$(mktemp)
+{
+    code=0
+    $runner "$program" || code=$?
+    echo "$code" >"$status"
+} | sed "s|^    again, alone: |&$runner |"
+code=$(cat "$status")
+rm -f "$status"
+exit "$code"

@@ -18,13 +18,18 @@ else
 fi
 scripts/setup.sh run "$@"
 
-# Runs a program built for the target there (under wine, qemu-user or as it is), by its whole
-# path, so that a command it prints can be run again from anywhere.
-run_built() { # folder below the build, program's name
+# A program built for the target, by its whole path, so that a command it prints can be run
+# again from anywhere.
+built_program() { # folder below the build, program's name
     program=$root/$build_folder/$1/$2
     [ -f "$program.exe" ] && program=$program.exe
+    echo "$program"
+}
+
+# Runs it there: under wine, qemu-user or as it is.
+run_built() { # folder below the build, program's name
     # shellcheck disable=SC2046 # the runner is words, or nothing
-    exec $(target_runner) "$program"
+    exec $(target_runner) "$(built_program "$1" "$2")"
 }
 
 # What of the build's log is shown: `warnings`, the diagnostics on the user's own files (the

@@ -4,6 +4,7 @@
 #include "child.h"
 #include "convention_check.h"
 #include "placement.h"
+#include "platform.h"
 #include "reference.h"
 #include "results.h"
 #include "text_routines.h"
@@ -14,14 +15,15 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 namespace {
 
 using namespace std::string_view_literals;
 
 constexpr std::size_t longest = text_area_size - 1;
-// Bytes watched behind an own area, where they lie on its last page.
-constexpr std::size_t watched_behind_area = 16;
+// Bytes watched on either side of an own area, where they lie on its first and its last page.
+constexpr std::size_t watched_beside_area = 16;
 
 fault first_of(std::initializer_list<fault> faults) {
     const auto* const found =
@@ -53,7 +55,7 @@ std::uintptr_t checked(const routine_row& row, call_check& check, random_values&
     return checked_call(&check, row.address, text, random.next());
 }
 
-// A usable own area: not null, not the caller's memory, not a stack frame.
+// A usable own area: not null, readable, not the caller's memory, not a stack frame.
 fault area_fault(const pages& memory, const char* area) {
     if (area == nullptr) {
         return "gives back a null address";
@@ -65,14 +67,18 @@ fault area_fault(const pages& memory, const char* area) {
     if (inside_checker_pages(memory, area, text_area_size)) {
         return "gives back an area inside the caller's memory (" + hex_value(as_number(area)) + ")";
     }
+    if (!readable(area, text_area_size)) {
+        return "gives back " + hex_value(as_number(area)) + ", which is not readable memory";
+    }
     return {};
 }
 
-// An area's bytes and those watched behind it, copied with no allocation: the bytes behind it
-// are another object's, perhaps the C library's, which an allocation between the copies before
-// and after a call could change.
+// An area's bytes and those watched on either side of it, copied with no allocation: the bytes
+// beside it are other objects', perhaps the C library's, which an allocation between the copies
+// before and after a call could change.
 struct area_copy {
-    std::array<char, text_area_size + watched_behind_area> bytes{};
+    std::array<char, watched_beside_area + text_area_size + watched_beside_area> bytes{};
+    std::size_t front = 0; // how many of them lie before the area
     std::size_t size = 0;
 
     std::string_view view() const {
@@ -80,39 +86,72 @@ struct area_copy {
     }
 };
 
-// Those behind the area may be padding, which AddressSanitizer guards: read here, they are
-// looked at, not used; byte by byte through volatile, which no compiler turns into a call of
-// memcpy, which the sanitizer would check.
+// Those beside the area may be padding, which AddressSanitizer guards: here they are looked at
+// and, around a call of the area's owner, set and put back, never used; byte by byte through
+// volatile, which no compiler turns into a call of memcpy, which the sanitizer would check.
 #if defined(__GNUC__)
 __attribute__((no_sanitize("address")))
 #endif
 area_copy
 copy_of_area(const char* area) {
     area_copy copy;
-    copy.size = text_area_size + readable_behind(area, text_area_size, watched_behind_area);
-    const volatile char* const from = area;
+    copy.front = readable_before(area, watched_beside_area);
+    copy.size =
+        copy.front + text_area_size + readable_behind(area, text_area_size, watched_beside_area);
+    const volatile char* const from = area - copy.front;
     for (std::size_t index = 0; index < copy.size; ++index) {
         copy.bytes[index] = from[index];
     }
     return copy;
 }
 
-// The area's bytes before and after a call, judged: the result and its terminator at its
-// front, the bytes behind the terminator as before, none written past its 32.
-fault own_area_fault(const routine_row& row, const call_case& call, std::string_view before,
-                     std::string_view after, const std::string& description) {
-    const std::string expected = expected_after(before, 0, row.reference(call.text));
-    if (fault f = judge(expected.substr(0, text_area_size), after.substr(0, text_area_size), 0,
-                        call.text, own_area_faults, description)) {
-        return f;
+// Writes the bytes beside the area: `marker` in each, or, with no marker, what `saved` holds.
+// A write that leaves a byte as it was shows only against a marker it did not expect, so the
+// owner's calls get them, and the bytes, another object's, are put back after each.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+void write_beside_area(std::uintptr_t area, const area_copy& saved, std::optional<char> marker) {
+    volatile char* const to =
+        reinterpret_cast<char*>(area - saved.front); // NOLINT(performance-no-int-to-ptr)
+    for (std::size_t index = 0; index < saved.size; ++index) {
+        if (index < saved.front || index >= saved.front + text_area_size) {
+            to[index] = marker.value_or(saved.bytes[index]);
+        }
     }
-    const auto differ = std::mismatch(before.begin() + text_area_size, before.end(),
-                                      after.begin() + text_area_size);
-    if (differ.first != before.end()) {
-        return "writes byte " + std::to_string(differ.first - before.begin()) +
-               " of its area, past its 32 bytes: " + description;
+}
+
+// A byte beside the area that a call changed, named from the area: "1 byte before its area",
+// "1 byte past the end of its 32-byte area"; the one nearest the area first. `whose` is "its"
+// or another routine's name with "'s".
+fault beside_area_fault(const area_copy& before, const area_copy& after, std::string_view whose,
+                        const std::string& description) {
+    for (std::size_t distance = 1; distance <= watched_beside_area; ++distance) {
+        const std::size_t in_front = before.front - std::min(before.front, distance);
+        if (distance <= before.front && before.bytes[in_front] != after.bytes[in_front]) {
+            return "writes " + byte_count(distance) + " before " + std::string(whose) +
+                   " area: " + description;
+        }
+        const std::size_t behind = before.front + text_area_size + distance - 1;
+        if (behind < before.size && before.bytes[behind] != after.bytes[behind]) {
+            return "writes " + byte_count(distance) + " past the end of " + std::string(whose) +
+                   " " + std::to_string(text_area_size) + "-byte area: " + description;
+        }
     }
     return {};
+}
+
+// The area's bytes before and after a call, judged: the result and its terminator at its
+// front, the bytes behind the terminator as before, none written beside its 32.
+fault own_area_fault(const routine_row& row, const call_case& call, const area_copy& before,
+                     const area_copy& after, const std::string& description) {
+    const std::string expected = expected_after(before.view().substr(before.front, text_area_size),
+                                                0, row.reference(call.text));
+    if (fault f = judge(expected, after.view().substr(after.front, text_area_size), 0, call.text,
+                        own_area_faults, description)) {
+        return f;
+    }
+    return beside_area_fault(before, after, "its", description);
 }
 
 // A destination one byte before the text: each byte the routine writes overwrites the text's
@@ -260,8 +299,10 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     call_check check{};
     random_values random(row_index, index);
     // An own area: one call before this one finds it, with a longer text, whose copy must stay
-    // behind this call's terminator.
+    // behind this call's terminator. Where that call wrote it, the area's pages take writes, and
+    // the bytes beside it get markers, which change from call to call.
     const char* own_area = nullptr;
+    std::optional<char> marker;
     if (row.result_in == writes::own_area) {
         placed_call earlier;
         earlier.source.start = spare_text_spot(memory);
@@ -272,6 +313,13 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         own_area = as_pointer(checked(row, check, random, earlier));
         if (area_fault(memory, own_area)) {
             own_area = nullptr;
+        } else {
+            const std::string earlier_result = row.reference(mixed_text) + '\0';
+            const area_copy earlier_area = copy_of_area(own_area);
+            if (earlier_area.view().substr(earlier_area.front, earlier_result.size()) ==
+                earlier_result) {
+                marker = static_cast<char>(index % 2 == 0 ? 0x5A : 0xA5);
+            }
         }
     }
     announce_call(
@@ -279,6 +327,10 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         {as_number(row.address), as_number(at.source.start), as_number(at.destination.start)});
     // The areas right before and right after the call, with nothing in between.
     const char* const others_area = setting.others_area;
+    const area_copy own_area_saved = own_area != nullptr ? copy_of_area(own_area) : area_copy();
+    if (marker) {
+        write_beside_area(as_number(own_area), own_area_saved, marker);
+    }
     const area_copy own_area_before = own_area != nullptr ? copy_of_area(own_area) : area_copy();
     const area_copy others_area_before =
         others_area != nullptr ? copy_of_area(others_area) : area_copy();
@@ -286,6 +338,9 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     const area_copy own_area_after = own_area != nullptr ? copy_of_area(own_area) : area_copy();
     const area_copy others_area_after =
         others_area != nullptr ? copy_of_area(others_area) : area_copy();
+    if (marker) {
+        write_beside_area(as_number(own_area), own_area_saved, std::nullopt);
+    }
 
     if (row.result == gives_back::length) {
         const auto got = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
@@ -318,8 +373,7 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
                    "): " + description;
         }
         if (own_area != nullptr) {
-            written = own_area_fault(row, call, own_area_before.view(), own_area_after.view(),
-                                     description);
+            written = own_area_fault(row, call, own_area_before, own_area_after, description);
         }
         break;
     }
@@ -331,16 +385,19 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
     }
     const bool text_is_read_only =
         row.result_in != writes::text_in_place && call.destination != place::before_source;
-    fault others_area_written;
-    const std::string_view others_before = others_area_before.view();
+    // Another routine's write inside the owner's area, or beside it.
+    const std::string owner_name(routine_table()[area_owner().value_or(0)].name);
+    const std::string_view others_before =
+        others_area_before.view().substr(others_area_before.front, text_area_size);
     const auto differ =
-        std::mismatch(others_before.begin(), others_before.end(), others_area_after.view().begin());
-    if (differ.first != others_before.end()) {
-        others_area_written = "writes byte " +
-                              std::to_string(differ.first - others_before.begin()) + " of " +
-                              std::string(routine_table()[area_owner().value_or(0)].name) +
-                              "'s area, which only that routine may write: " + description;
-    }
+        std::mismatch(others_before.begin(), others_before.end(),
+                      others_area_after.view().substr(others_area_after.front).begin());
+    const fault others_area_written =
+        differ.first != others_before.end()
+            ? "writes byte " + std::to_string(differ.first - others_before.begin()) + " of " +
+                  owner_name + "'s area, which only that routine may write: " + description
+            : beside_area_fault(others_area_before, others_area_after, owner_name + "'s",
+                                description);
     return first_of({written,
                      text_is_read_only
                          ? judge(text_before, window(at.source, length), at.source.before,

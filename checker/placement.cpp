@@ -111,6 +111,10 @@ std::size_t readable_behind(const char* area, std::size_t size, std::size_t at_m
     return std::min<std::uintptr_t>(at_most, page_end - (last + 1));
 }
 
+std::size_t readable_before(const char* area, std::size_t at_most) {
+    return std::min<std::uintptr_t>(at_most, reinterpret_cast<std::uintptr_t>(area) % page_size());
+}
+
 std::string near_what(const routine_row& row, const call_case& call, const call_addresses& at,
                       std::uintptr_t address) {
     struct neighbour {

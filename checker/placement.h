@@ -48,8 +48,10 @@ char* spare_text_spot(const pages& memory);
 bool on_the_stack(const char* area);
 bool inside_checker_pages(const pages& memory, const char* area, std::size_t size);
 
-// How many bytes behind an area of `size` bytes can be read without leaving its last page.
+// How many bytes behind an area of `size` bytes can be read without leaving its last page,
+// and how many in front of it without leaving its first.
 std::size_t readable_behind(const char* area, std::size_t size, std::size_t at_most);
+std::size_t readable_before(const char* area, std::size_t at_most);
 
 // The addresses of a call as the child announces them.
 struct call_addresses {

@@ -22,6 +22,10 @@ enum class page_access { none, read, read_write };
 // Sets the access of whole pages.
 void set_access(char* first_page, std::size_t bytes, page_access access);
 
+// Whether all `size` bytes from `start` can be read, asked of the system rather than tried, so
+// that an address a routine gave back is looked at before the checker reads through it.
+bool readable(const void* start, std::size_t size);
+
 // Where the checker cannot check (no memory, no descriptors, no process), it stops: it says why
 // on standard error and ends with status 2; in a child it first tells the parent, which stops
 // the same way.

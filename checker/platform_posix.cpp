@@ -471,6 +471,30 @@ void set_access(char* first_page, std::size_t bytes, page_access access) {
     }
 }
 
+bool readable(const void* start, std::size_t size) {
+    // The system reads the bytes on its own side of a write to a pipe, and fails with EFAULT
+    // where it cannot; what was written is read back at once, so the pipe never fills.
+    static int probe[2] = {-1, -1};
+    if (probe[0] < 0 && pipe(probe) != 0) {
+        fail("pipe");
+    }
+    char drained[64];
+    while (size > 0) {
+        const std::size_t part = std::min(size, sizeof drained);
+        const ssize_t written = write(probe[1], start, part);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        static_cast<void>(read(probe[0], drained, static_cast<std::size_t>(written)));
+        start = static_cast<const char*>(start) + written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 void cannot_check(std::string_view what) {
     if (in_child) {
         write_all(line_output, cannot_line);

@@ -245,6 +245,21 @@ void set_access(char* first_page, std::size_t bytes, page_access access) {
     }
 }
 
+bool readable(const void* start, std::size_t size) {
+    // Each region the bytes touch must be committed, and neither inaccessible nor a guard page.
+    const auto* at = static_cast<const char*>(start);
+    const char* const end = at + size;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(at, &region, sizeof region) == 0 || region.State != MEM_COMMIT ||
+            (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0 || region.Protect == 0) {
+            return false;
+        }
+        at = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    }
+    return true;
+}
+
 void cannot_check(std::string_view what) {
     if (in_child) {
         write_all(line_output(), cannot_line);

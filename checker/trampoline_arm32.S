@@ -236,8 +236,12 @@ words_to_slots:
 // The call under way, one at a time as the checker makes them, and the caller's FPSCR.
     .bss
     .p2align 2
+    // 16 bytes on either side keep other objects' data, which the checker watches beside
+    // upper_scratch, clear of what a call writes here.
+    .space  16
 kept:
     .space  12
+    .space  16
 
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", %progbits

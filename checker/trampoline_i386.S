@@ -249,8 +249,12 @@ address_after_call:
 // The stack pointer of the call under way; one call at a time, as the checker makes them.
     .bss
     .p2align 2
+    // 16 bytes on either side keep other objects' data, which the checker watches beside
+    // upper_scratch, clear of what a call writes here.
+    .space  16
 kept_sp:
     .space  4
+    .space  16
 
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", @progbits

@@ -300,8 +300,12 @@ checked_call:
 // The call under way, one at a time as the checker makes them, and the caller's control state.
     .bss
     .p2align 3
+    // 16 bytes on either side keep other objects' data, which the checker watches beside
+    // upper_scratch, clear of what a call writes here.
+    .space  16
 kept:
     .space  40
+    .space  16
 
 // No part of this file needs an executable stack.
     .section .note.GNU-stack, "", @progbits

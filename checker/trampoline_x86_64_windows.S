@@ -270,6 +270,9 @@ checked_call:
 // The call under way, one at a time as the checker makes them, and the caller's control state.
     .bss
     .p2align 4
+    // 16 bytes on either side keep other objects' data, which the checker watches beside
+    // upper_scratch, clear of what a call writes here.
+    .space  16
 x87_environment:
     .space  28
     .p2align 3
@@ -283,3 +286,4 @@ caller_mxcsr:
     .space  4
 caller_x87_control:
     .space  2
+    .space  16

@@ -44,6 +44,10 @@ std::uintptr_t as_number(const void* address) {
     return reinterpret_cast<std::uintptr_t>(address);
 }
 
+std::size_t arguments_of(const routine_row& row) {
+    return row.arguments == takes::destination_and_text ? 2 : 1;
+}
+
 // Calls the routine through the trampoline, with the values for call `index`.
 std::uintptr_t checked(const routine_row& row, call_check& check, random_values& random,
                        const placed_call& at) {
@@ -403,5 +407,6 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
                          ? judge(text_before, window(at.source, length), at.source.before,
                                  call.text, source_faults, description)
                          : fault(),
-                     others_area_written, with_description(convention_fault(check), description)});
+                     others_area_written,
+                     with_description(convention_fault(check, arguments_of(row)), description)});
 }

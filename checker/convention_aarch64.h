@@ -19,4 +19,6 @@ inline constexpr std::array control_rules{
 
 // The caller's stack begins right at the stack pointer at entry: no return address is pushed.
 inline constexpr std::size_t stack_watch_offset = 0;
+// None of the watched words is an argument's slot.
+inline constexpr std::size_t watched_argument_words = 0;
 inline constexpr std::string_view stack_watch_from = "above the stack pointer at entry"sv;

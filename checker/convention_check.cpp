@@ -48,8 +48,10 @@ fault kept_register_fault(const call_check& check) {
     return {};
 }
 
-fault stack_word_fault(const call_check& check) {
-    for (std::size_t word = 0; word < CALL_CHECK_STACK_WORDS; ++word) {
+fault stack_word_fault(const call_check& check, std::size_t arguments) {
+    // A routine owns the slots of the arguments it takes, among them those that are watched.
+    const std::size_t own_words = std::min(watched_argument_words, arguments - 1);
+    for (std::size_t word = own_words; word < CALL_CHECK_STACK_WORDS; ++word) {
         if (((check.stack_loaded[word] ^ check.stack_found[word]) & word_mask) != 0) {
             return "writes the caller's stack " +
                    std::to_string(stack_watch_offset + word * sizeof(std::uintptr_t)) + " bytes " +
@@ -98,14 +100,14 @@ void load_call_check(call_check& check, random_values& random) {
     fill(check.stack_loaded);
 }
 
-fault convention_fault(const call_check& check) {
+fault convention_fault(const call_check& check, std::size_t arguments) {
     if (fault f = kept_register_fault(check)) {
         return f;
     }
     if (check.stack_moved != 0) {
         return "moves the stack pointer by " + std::to_string(check.stack_moved) + " bytes";
     }
-    if (fault f = stack_word_fault(check)) {
+    if (fault f = stack_word_fault(check, arguments)) {
         return f;
     }
     return control_fault(check);

@@ -24,4 +24,5 @@ class random_values {
 void load_call_check(call_check& check, random_values& random);
 
 // The first rule of the convention the call broke, in words; empty when it kept them all.
-fault convention_fault(const call_check& check);
+// `arguments` is how many the routine takes.
+fault convention_fault(const call_check& check, std::size_t arguments);

@@ -22,7 +22,10 @@ inline constexpr std::array control_rules{
                  "returns with the alignment-check flag set"sv},
 };
 
-// Above the return address lie the arguments, which a cdecl routine owns and may write; the
-// trampoline passes two to every routine, so the caller's own words begin 12 bytes up.
-inline constexpr std::size_t stack_watch_offset = 12;
+// Above the return address lie the arguments, which a cdecl routine owns and may write, and
+// above them its caller's words, as a compiler uses them: the watch starts right above the first
+// argument, at the second's slot, which a routine of two arguments owns (its word is not judged)
+// and a routine of one must leave alone.
+inline constexpr std::size_t stack_watch_offset = 8;
+inline constexpr std::size_t watched_argument_words = 1;
 inline constexpr std::string_view stack_watch_from = "above the stack pointer at entry"sv;

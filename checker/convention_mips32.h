@@ -25,4 +25,6 @@ inline constexpr std::array control_rules{
 // The 16 bytes above the stack pointer at entry are the routine's own, for its argument
 // registers; the caller's words begin above them.
 inline constexpr std::size_t stack_watch_offset = 16;
+// None of the watched words is an argument's slot.
+inline constexpr std::size_t watched_argument_words = 0;
 inline constexpr std::string_view stack_watch_from = "above the stack pointer at entry"sv;

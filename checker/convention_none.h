@@ -8,4 +8,6 @@ inline constexpr std::string_view convention_name = "none (no trampoline for thi
 inline constexpr std::array<std::string_view, 0> kept_registers{};
 inline constexpr std::array<control_rule, 0> control_rules{};
 inline constexpr std::size_t stack_watch_offset = 0;
+// None of the watched words is an argument's slot.
+inline constexpr std::size_t watched_argument_words = 0;
 inline constexpr std::string_view stack_watch_from = ""sv;

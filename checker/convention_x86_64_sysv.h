@@ -24,5 +24,7 @@ inline constexpr std::array control_rules{
 // stack pointer at the routine's entry, and how a report names the place of a word: "<offset>
 // bytes <stack_watch_from>".
 inline constexpr std::size_t stack_watch_offset = 8;
+// None of the watched words is an argument's slot.
+inline constexpr std::size_t watched_argument_words = 0;
 inline constexpr std::string_view stack_watch_from =
     "above the stack pointer at entry, past the return address"sv;

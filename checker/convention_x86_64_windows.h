@@ -26,5 +26,7 @@ inline constexpr std::array control_rules{
 // As on System V, but past the 32 bytes above the return address: the routine's home space,
 // its own to write.
 inline constexpr std::size_t stack_watch_offset = 40;
+// None of the watched words is an argument's slot.
+inline constexpr std::size_t watched_argument_words = 0;
 inline constexpr std::string_view stack_watch_from =
     "above the stack pointer at entry, past the home space"sv;

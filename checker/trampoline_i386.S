@@ -10,7 +10,9 @@
 //   scratch: eax, ecx, edx, then xmm0 to xmm7 (two slots each, low half first), then
 //     EFLAGS' status flags (CF, PF, AF, ZF, SF, OF). The x87 registers are not filled: the
 //     convention has their stack empty at a call.
-//   stack_loaded/stack_found: the 8 words above the two arguments.
+//   stack_loaded/stack_found: the 8 words above the first argument, starting with the second
+//     argument's slot, which holds `second` (the trampoline puts it in stack_loaded's first
+//     slot): a routine of one argument must leave that word alone, a routine of two owns it.
 //   control_before/control_after: MXCSR, the x87 control word, the x87 tag word, EFLAGS twice
 //     (for the direction flag and the alignment-check flag).
 // Loading the xmm registers and reading MXCSR needs a processor with SSE (a Pentium III or
@@ -18,12 +20,12 @@
 
 #include "call_check_layout.h"
 
-// The frame, from the stack pointer at the call: the routine's two arguments, the caller's
-// stack words it must leave alone, the caller's control state to put back afterwards, the
+// The frame, from the stack pointer at the call: the routine's first argument, the watched
+// words from its second argument's slot on, the caller's control state to put back afterwards, the
 // x87 environment as fnstenv stores it, and the routine's result and flags while the checks
 // are stored.
 #define ARGUMENTS 0
-#define WATCHED 8
+#define WATCHED 4
 #define CALLER_MXCSR 40
 #define CALLER_CW 44
 #define CALLER_FLAGS 48
@@ -85,11 +87,11 @@ checked_call:
     call    address_after_call
 0:  movl    %esp, kept_sp - 0b(%edx)
     movl    CHECK(%esp), %eax
-    // The two arguments, and the caller's stack words above them.
+    // The first argument, and the watched words above it: the second argument first.
     movl    FIRST(%esp), %ecx
     movl    %ecx, ARGUMENTS(%esp)
     movl    SECOND(%esp), %ecx
-    movl    %ecx, ARGUMENTS + 4(%esp)
+    movl    %ecx, CALL_CHECK_STACK_LOADED(%eax)
     xorl    %ecx, %ecx
 1:  movl    CALL_CHECK_STACK_LOADED(%eax,%ecx,8), %edx
     movl    %edx, WATCHED(%esp,%ecx,4)

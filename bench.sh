@@ -10,7 +10,7 @@ if [ "$target" != native ]; then
     exit 1
 fi
 scripts/setup.sh bench
-build_folder=build/bench$routines_label
+build_folder=$root/build/bench$routines_label
 configure_options="--preset bench"
 build_quietly routines_bench
 

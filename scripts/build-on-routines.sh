@@ -9,10 +9,10 @@ parse_target_and_routines "$@"
 cd "$root"
 [ "${1:-}" = --target ] && shift 2
 if [ "$target" = native ]; then
-    build_folder=build/release
+    build_folder=$root/build/release
     configure_options="--preset release"
 else
-    build_folder=build/$target_preset-run
+    build_folder=$root/build/$target_preset-run
     configure_options="--preset $target_preset -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
     scripts/setup.sh target "$target" $target_packages
 fi
@@ -21,7 +21,7 @@ scripts/setup.sh run "$@"
 # A program built for the target, by its whole path, so that a command it prints can be run
 # again from anywhere.
 built_program() { # folder below the build, program's name
-    program=$root/$build_folder/$1/$2
+    program=$build_folder/$1/$2
     [ -f "$program.exe" ] && program=$program.exe
     echo "$program"
 }

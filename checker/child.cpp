@@ -1,5 +1,6 @@
 #include "child.h"
 
+#include "call_check.h"
 #include "calls.h"
 #include "reference.h"
 #include "routine_table.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,24 +60,34 @@ std::uintptr_t code_start(const void* routine) {
     return address;
 }
 
-// The instruction's place as the routine's name and offset, "count_length+0x1c", measured from
-// the nearest routine that starts before it; as a bare address when none starts near it. The
-// child announced where its routine starts; the other routines lie as far from it as here.
+// The instruction's place as the name and offset of the routine it lies in,
+// "count_length+0x1c"; as a bare address when it lies in none. A routine's code is taken to end
+// where the next code the checker knows of starts (another routine, the trampoline), and at the
+// latest `routine_reach` bytes in, far more than any of these routines takes: an address in code
+// it knows nothing of (its own, the C library's) is then not put down to the routine before it.
+// The child announced where its routine starts; the rest lies as far from it as here.
 std::string instruction_words(std::uintptr_t instruction, std::size_t row,
                               std::uintptr_t routine_in_child) {
-    constexpr std::uintptr_t routine_reach = std::uintptr_t{64} * 1024;
+    constexpr std::uintptr_t routine_reach = 2048;
     const auto shift =
         routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
-    std::string nearest = hex_value(instruction);
-    std::uintptr_t nearest_offset = routine_reach;
+    std::vector<std::uintptr_t> starts{code_start(reinterpret_cast<const void*>(&checked_call))};
     for (const routine_row& other : routine_table()) {
-        const auto start = code_start(other.address) + shift;
-        if (instruction >= start && instruction - start < nearest_offset) {
-            nearest_offset = instruction - start;
-            nearest = std::string(other.name) + "+" + hex_value(nearest_offset);
+        starts.push_back(code_start(other.address));
+    }
+    for (const routine_row& other : routine_table()) {
+        const auto start = code_start(other.address);
+        auto end = start + routine_reach;
+        for (const std::uintptr_t next : starts) {
+            if (next > start && next < end) {
+                end = next;
+            }
+        }
+        if (instruction - shift >= start && instruction - shift < end) {
+            return std::string(other.name) + "+" + hex_value(instruction - shift - start);
         }
     }
-    return nearest;
+    return hex_value(instruction);
 }
 
 // "reads 1 byte past the terminator at count_length+0x1c (segmentation fault (SIGSEGV))"
@@ -82,6 +95,9 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
                         const call_addresses& at, const crash& crashed, write_probe probe) {
     const std::string where = " at " + instruction_words(crashed.instruction, row, at.routine) +
                               " (" + crashed.what + ")";
+    if (crashed.what.ends_with("(SIGABRT)")) {
+        return "calls abort()";
+    }
     if (!crashed.address) {
         return "crashes" + where;
     }

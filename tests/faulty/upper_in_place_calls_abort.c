@@ -1,0 +1,13 @@
+/* Planted fault: upper_in_place gives up on a text by calling abort(). */
+#include <stdlib.h>
+
+void upper_in_place(char* text) {
+    if (text[0] == '\0') {
+        abort();
+    }
+    for (; *text != '\0'; ++text) {
+        if (*text >= 'a' && *text <= 'z') {
+            *text = (char)(*text - ('a' - 'A'));
+        }
+    }
+}

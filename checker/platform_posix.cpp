@@ -443,6 +443,19 @@ constexpr rlim_t cpu_seconds = 60;
 // counted as no more than one such step.
 constexpr auto step = std::chrono::milliseconds(100);
 
+// Whether the child is stopped (kill -STOP to it alone), from the stops and continues the system
+// has reported since `stopped` was last brought up to date; its end is left to be waited for.
+bool stopped_now(pid_t child, bool stopped) {
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WCONTINUED | WNOHANG) != 0 ||
+            info.si_pid == 0) {
+            return stopped;
+        }
+        stopped = info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED;
+    }
+}
+
 } // namespace
 
 std::size_t page_size() {
@@ -549,6 +562,7 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
     child_outcome outcome;
     std::string pending;
     auto quiet = std::chrono::milliseconds(0);
+    bool stopped = false;
     for (;;) {
         if (quiet >= quiet_limit) {
             kill(child, SIGKILL);
@@ -559,8 +573,11 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         const auto before = std::chrono::steady_clock::now();
         pollfd readable{ends[0], POLLIN, 0};
         const int ready = poll(&readable, 1, static_cast<int>(wait.count()));
-        quiet += std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - before));
+        stopped = stopped_now(child, stopped);
+        if (!stopped) {
+            quiet += std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - before));
+        }
         if (ready <= 0) {
             continue; // nothing yet, or a signal
         }

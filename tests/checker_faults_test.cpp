@@ -214,6 +214,21 @@ TEST(checker, stopped_longer_than_its_time_limit_and_continued_judges_as_before)
     expect_only_ok_lines(done.output);
 }
 
+// As kill -STOP to the child alone, the checker running on: the time stopped is not the
+// routine's either.
+TEST(checker, with_its_child_stopped_longer_than_its_time_limit_and_continued_judges_as_before) {
+    const started run = start(slow_checker);
+    const pid_t child = child_of(run.pid);
+    ASSERT_GT(child, 0);
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(6)); // longer than the 5 s a call may take
+    kill(child, SIGCONT);
+    const finished done = finish(run);
+    EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 0) << done.errors;
+    EXPECT_EQ(lines_of(done.output).size(), 4U) << done.output;
+    expect_only_ok_lines(done.output);
+}
+
 TEST(checker, with_its_report_on_a_full_disk_ends_with_status_2_and_says_so) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";

@@ -185,7 +185,7 @@ verdict verdict_of(std::size_t row, const child_outcome& outcome, write_probe pr
                 const call_case earlier{std::string(mixed_text)};
                 return {verdict::kind::fault,
                         ending_words(row, index, earlier, at, outcome, probe) + ": " +
-                            input_words(earlier.text) + ", the call before " + description,
+                            input_words(earlier.text) + ", made before the call on " + description,
                         index};
             }
             return {verdict::kind::fault,

@@ -161,6 +161,7 @@ endfunction()
 
 # Pass one: what each file defines, and which routines some file defines.
 set(defined_anywhere "")
+set(twice OFF)
 set(index 0)
 foreach(source IN LISTS SOURCES)
     object_of_source(${source} object)
@@ -176,20 +177,30 @@ foreach(source IN LISTS SOURCES)
         set(name "${CMAKE_MATCH_1}")
         set(type "${CMAKE_MATCH_2}")
         if(name IN_LIST ROUTINES AND type MATCHES "^[A-Z]$")
+            # Two files that define one routine would stop the link with the linker's own words.
+            if(name IN_LIST defined_anywhere)
+                where(${source} ${name} at)
+                message("${at} error: ${name} is defined here and in ${defined_in_${name}}: "
+                        "keep one of them")
+                set(twice ON)
+            endif()
             list(APPEND defines_${index} ${name})
             list(APPEND defined_anywhere ${name})
+            set(defined_in_${name} ${source})
         endif()
     endforeach()
     math(EXPR index "${index} + 1")
 endforeach()
 
 # Pass two: the lookalikes and the types.
-set(errors OFF)
+set(errors ${twice})
 set(index 0)
 foreach(source IN LISTS SOURCES)
     set(severity warning)
+    set(instead "is used in its place")
     if(NOT defines_${index})
         set(severity error)
+        set(instead "would be used in its place")
     endif()
     set(found "")
     set(globals "")
@@ -214,11 +225,11 @@ foreach(source IN LISTS SOURCES)
                 where(${source} ${routine} at)
                 make_global_fix(${source} ${routine} fix)
                 set(message "${at} ${severity}: ${routine} is local to this file, so the project's "
-                            "C++ ${routine} is used in its place: ${fix}")
+                            "C++ ${routine} ${instead}: ${fix}")
             elseif(routine IN_LIST encoded)
                 where(${source} ${routine} at)
                 set(message "${at} ${severity}: ${routine} has C++ linkage here (${name}), so the "
-                            "project's C++ ${routine} is used in its place: declare it "
+                            "project's C++ ${routine} ${instead}: declare it "
                             "`extern \"C\"`")
             else()
                 set(spelt ${name})
@@ -232,7 +243,7 @@ foreach(source IN LISTS SOURCES)
                 if(near)
                     where(${source} ${spelt} at)
                     set(message "${at} ${severity}: ${spelt} is not the name of a routine, so the "
-                                "project's C++ ${routine} is used in its place: name it ${routine}")
+                                "project's C++ ${routine} ${instead}: name it ${routine}")
                     if(NOT spelt STREQUAL name)
                         string(APPEND message " and declare it `extern \"C\"`")
                     endif()
@@ -255,8 +266,10 @@ foreach(source IN LISTS SOURCES)
             else()
                 set(defined "it defines no global symbol")
             endif()
-            message("${source}: error: defines none of ${names} as a global C symbol (${defined}), "
-                    "so the project's C++ versions are used in its place")
+            message("${source}: error: defines none of ${names} as a global C symbol "
+                    "(${defined}), and the checks would run on the project's C++ versions: give "
+                    "each routine it holds one of those names and make it global (`.globl` in GNU "
+                    "assembly, `global` in NASM, `extern \"C\"` in C++)")
         endif()
     endif()
 

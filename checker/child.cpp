@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,20 @@ std::uintptr_t code_start(const void* routine) {
     return address;
 }
 
-// The instruction's place as the name and offset of the routine it lies in,
-// "count_length+0x1c"; as a bare address when it lies in none. A routine's code is taken to end
+// Where an instruction lies: the routine's row and the offset into it, in the checker's own
+// address space; none when it lies in none of the routines. A routine's code is taken to end
 // where the next code the checker knows of starts (another routine, the trampoline), and at the
 // latest `routine_reach` bytes in, far more than any of these routines takes: an address in code
 // it knows nothing of (its own, the C library's) is then not put down to the routine before it.
 // The child announced where its routine starts; the rest lies as far from it as here.
-std::string instruction_words(std::uintptr_t instruction, std::size_t row,
-                              std::uintptr_t routine_in_child) {
+struct code_place {
+    const routine_row* routine;
+    std::uintptr_t offset;
+    std::uintptr_t here; // the instruction's address in this process
+};
+
+std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row,
+                                     std::uintptr_t routine_in_child) {
     constexpr std::uintptr_t routine_reach = 2048;
     const auto shift =
         routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
@@ -83,23 +90,55 @@ std::string instruction_words(std::uintptr_t instruction, std::size_t row,
                 end = next;
             }
         }
-        if (instruction - shift >= start && instruction - shift < end) {
-            return std::string(other.name) + "+" + hex_value(instruction - shift - start);
+        const std::uintptr_t here = instruction - shift;
+        if (here >= start && here < end) {
+            return code_place{&other, here - start, here};
         }
     }
-    return hex_value(instruction);
+    return std::nullopt;
+}
+
+// "count_length+0x1c", or the bare address where it lies in no routine.
+std::string instruction_words(std::uintptr_t instruction, std::size_t row,
+                              std::uintptr_t routine_in_child) {
+    const auto place = routine_at(instruction, row, routine_in_child);
+    return place ? std::string(place->routine->name) + "+" + hex_value(place->offset)
+                 : hex_value(instruction);
+}
+
+// Whether the instruction is a return: on x86 one that faults without an address has popped an
+// address that cannot exist. Read here, in the routine's code, which lies here as in the child.
+bool is_return(const std::optional<code_place>& place) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (place) {
+        const auto code =
+            *reinterpret_cast<const unsigned char*>( // NOLINT(performance-no-int-to-ptr)
+                place->here);
+        return code == 0xC3 || code == 0xC2;
+    }
+#endif
+    static_cast<void>(place);
+    return false;
 }
 
 // "reads 1 byte past the terminator at count_length+0x1c (segmentation fault (SIGSEGV))"
 std::string crash_words(std::size_t row, std::size_t index, const call_case& call,
                         const call_addresses& at, const crash& crashed, write_probe probe) {
-    const std::string where = " at " + instruction_words(crashed.instruction, row, at.routine) +
-                              " (" + crashed.what + ")";
+    const std::string what = " (" + crashed.what + ")";
+    const std::string where =
+        " at " + instruction_words(crashed.instruction, row, at.routine) + what;
     if (crashed.what.ends_with("(SIGABRT)")) {
         return "calls abort()";
     }
+    if (crashed.address && *crashed.address == crashed.instruction) {
+        return "jumps or returns to " + hex_value(crashed.instruction) +
+               ", where there is no code to run" + what;
+    }
     if (!crashed.address) {
-        return "crashes" + where;
+        return (is_return(routine_at(crashed.instruction, row, at.routine))
+                    ? "returns to a wrong address"
+                    : "crashes") +
+               where;
     }
     const std::string near = near_what(routine_table()[row], call, at, *crashed.address);
     auto access = crashed.access;

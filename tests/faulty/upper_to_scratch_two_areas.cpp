@@ -2,11 +2,20 @@
 // another address than the first.
 #include "text_routines.h"
 
+namespace {
+// The turn is kept well away from the areas, where the checker's markers beside the first area
+// do not reach it: the fault shown is then the second address alone.
+struct two_areas {
+    char areas[2][text_area_size];
+    char apart[32];
+    int turn;
+};
+two_areas scratch;
+} // namespace
+
 extern "C" char* upper_to_scratch(const char* source) {
-    static char areas[2][text_area_size];
-    static int turn = 0;
-    char* upper_scratch = areas[turn];
-    turn = 1 - turn;
+    char* upper_scratch = scratch.areas[scratch.turn];
+    scratch.turn = 1 - scratch.turn;
     std::int32_t index = 0;
     while (source[index] != '\0') {
         const auto byte = static_cast<unsigned char>(source[index]);

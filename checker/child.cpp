@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +69,11 @@ std::uintptr_t code_start(const void* routine) {
 // latest `routine_reach` bytes in, far more than any of these routines takes: an address in code
 // it knows nothing of (its own, the C library's) is then not put down to the routine before it.
 // The child announced where its routine starts; the rest lies as far from it as here.
+// cppcheck reads no member as used, all read through the optional routine_at gives back.
 struct code_place {
-    const routine_row* routine;
-    std::uintptr_t offset;
-    std::uintptr_t here; // the instruction's address in this process
+    const routine_row* routine; // cppcheck-suppress unusedStructMember
+    std::uintptr_t offset;      // cppcheck-suppress unusedStructMember
+    std::uintptr_t here;        // cppcheck-suppress unusedStructMember ; in this process
 };
 
 std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row,
@@ -79,17 +82,15 @@ std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row
     const auto shift =
         routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
     std::vector<std::uintptr_t> starts{code_start(reinterpret_cast<const void*>(&checked_call))};
-    for (const routine_row& other : routine_table()) {
-        starts.push_back(code_start(other.address));
-    }
+    std::transform(routine_table().begin(), routine_table().end(), std::back_inserter(starts),
+                   [](const routine_row& other) { return code_start(other.address); });
     for (const routine_row& other : routine_table()) {
         const auto start = code_start(other.address);
-        auto end = start + routine_reach;
-        for (const std::uintptr_t next : starts) {
-            if (next > start && next < end) {
-                end = next;
-            }
-        }
+        const auto end =
+            std::accumulate(starts.begin(), starts.end(), start + routine_reach,
+                            [&](std::uintptr_t end_so_far, std::uintptr_t next) {
+                                return next > start && next < end_so_far ? next : end_so_far;
+                            });
         const std::uintptr_t here = instruction - shift;
         if (here >= start && here < end) {
             return code_place{&other, here - start, here};

@@ -571,8 +571,8 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         }
         const auto wait = std::min(step, quiet_limit - quiet);
         const auto before = std::chrono::steady_clock::now();
-        pollfd readable{ends[0], POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(wait.count()));
+        pollfd from_child{ends[0], POLLIN, 0};
+        const int ready = poll(&from_child, 1, static_cast<int>(wait.count()));
         stopped = stopped_now(child, stopped);
         if (!stopped) {
             quiet += std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,8 +1,9 @@
 # Stops the build when one of the user's files defines none of the routines as a global C symbol:
 # the project's C++ version would then be linked in its place and every check would pass on it.
 # Names what the file defines that looks like a routine, and the fix. A file that defines some
-# of them only gets a warning for a lookalike of one that no file defines. On 32-bit ARM
-# (TYPES_CHECKED) a routine not typed as a function stops the build too. The lines are written
+# of them only gets a warning for a lookalike of one that no file defines. A routine that two
+# files define stops it too, both files named rather than left to the linker's words. On 32-bit
+# ARM (TYPES_CHECKED) a routine not typed as a function stops the build too. The lines are written
 # as a compiler writes its diagnostics, `file:line: error: ...`, so that they are found as one.
 #
 #   cmake -DNM=nm [-DREADELF=readelf -DTYPES_CHECKED=ON] [-DSYMBOL_PREFIX=_]

@@ -20,7 +20,7 @@ count_length:
     .size   count_length, . - count_length
 
 // copy_into: edi = destination and esi = source for lodsb and stosb, ebx = the byte, all three
-// and ebp pushed and popped.
+// and ebp pushed and popped; where the copy ended is left in the source's own argument slot.
     .globl  copy_into
     .type   copy_into, @function
     .p2align 4
@@ -38,6 +38,7 @@ copy_into:
     movb    %al, %bl
     testb   %bl, %bl
     jnz     1b
+    movl    %esi, 12(%ebp)          // the second argument's slot is the routine's own too
     popl    %ebx
     popl    %edi
     popl    %esi

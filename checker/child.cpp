@@ -64,12 +64,13 @@ std::uintptr_t code_start(const void* routine) {
 }
 
 // Where an instruction lies: the routine's row and the offset into it, in the checker's own
-// address space; none when it lies in none of the routines. A routine's code is taken to end
-// where the next code the checker knows of starts (another routine, the trampoline), and at the
-// latest `routine_reach` bytes in, far more than any of these routines takes: an address in code
-// it knows nothing of (its own, the C library's) is then not put down to the routine before it.
-// The child announced where its routine starts; the rest lies as far from it as here.
-// cppcheck reads no member as used, all read through the optional routine_at gives back.
+// address space; none when it lies in none of the routines. The unwind tables, where they cover
+// the instruction, name the function it lies in. Elsewhere (assembly written without them) a
+// routine's code is taken to end where the next code the checker knows of starts (another routine,
+// the trampoline), and at the latest `routine_reach` bytes in, far more than any of these routines
+// takes: an address in code it knows nothing of (its own, the C library's) is then not put down to
+// the routine before it. The child announced where its routine starts; the rest lies as far from it
+// as here. cppcheck reads no member as used, all read through the optional routine_at gives back.
 struct code_place {
     const routine_row* routine; // cppcheck-suppress unusedStructMember
     std::uintptr_t offset;      // cppcheck-suppress unusedStructMember
@@ -81,6 +82,16 @@ std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row
     constexpr std::uintptr_t routine_reach = 2048;
     const auto shift =
         routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
+    // Where the unwind tables know the function, they decide.
+    if (const auto start = function_start(instruction - shift)) {
+        const auto found = std::find_if(
+            routine_table().begin(), routine_table().end(),
+            [&](const routine_row& other) { return code_start(other.address) == *start; });
+        if (found == routine_table().end()) {
+            return std::nullopt;
+        }
+        return code_place{&*found, instruction - shift - *start, instruction - shift};
+    }
     std::vector<std::uintptr_t> starts{code_start(reinterpret_cast<const void*>(&checked_call))};
     std::transform(routine_table().begin(), routine_table().end(), std::back_inserter(starts),
                    [](const routine_row& other) { return code_start(other.address); });

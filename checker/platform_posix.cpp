@@ -18,6 +18,22 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
+#if defined(__linux__) && !defined(__arm__)
+// The unwinder's own look-up of a function's frame description, which every GNU/Linux program
+// has (libgcc, or the unwinder clang links), though no header declares it; `func` is where the
+// function starts.
+extern "C" {
+struct dwarf_eh_bases { // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+    void* tbase;        // cppcheck-suppress unusedStructMember ; filled in by the unwinder
+    void* dbase;        // cppcheck-suppress unusedStructMember
+    void* func;
+};
+const void* _Unwind_Find_FDE( // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+    void* instruction, dwarf_eh_bases* bases);
+}
 #endif
 
 namespace {
@@ -456,6 +472,16 @@ bool stopped_now(pid_t child, bool stopped) {
     }
 }
 
+// A write of bytes that may not be readable, made so that no sanitizer looks at them first: it
+// would read their shadow, which for such an address may not exist either.
+ssize_t write_unlooked_at(int descriptor, const void* bytes, std::size_t size) {
+#if defined(__linux__)
+    return syscall(SYS_write, descriptor, bytes, size);
+#else
+    return write(descriptor, bytes, size);
+#endif
+}
+
 } // namespace
 
 std::size_t page_size() {
@@ -484,6 +510,19 @@ void set_access(char* first_page, std::size_t bytes, page_access access) {
     }
 }
 
+std::optional<std::uintptr_t> function_start(std::uintptr_t instruction) {
+#if defined(__linux__) && !defined(__arm__)
+    dwarf_eh_bases bases{};
+    if (_Unwind_Find_FDE(reinterpret_cast<void*>(instruction), // NOLINT(performance-no-int-to-ptr)
+                         &bases) != nullptr) {
+        return reinterpret_cast<std::uintptr_t>(bases.func);
+    }
+#else
+    static_cast<void>(instruction);
+#endif
+    return std::nullopt;
+}
+
 bool readable(const void* start, std::size_t size) {
     // The system reads the bytes on its own side of a write to a pipe, and fails with EFAULT
     // where it cannot; what was written is read back at once, so the pipe never fills.
@@ -494,7 +533,7 @@ bool readable(const void* start, std::size_t size) {
     char drained[64];
     while (size > 0) {
         const std::size_t part = std::min(size, sizeof drained);
-        const ssize_t written = write(probe[1], start, part);
+        const ssize_t written = write_unlooked_at(probe[1], start, part);
         if (written < 0 && errno == EINTR) {
             continue;
         }

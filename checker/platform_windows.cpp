@@ -245,6 +245,18 @@ void set_access(char* first_page, std::size_t bytes, page_access access) {
     }
 }
 
+std::optional<std::uintptr_t> function_start(std::uintptr_t instruction) {
+#if defined(_M_X64) || defined(__x86_64__)
+    DWORD64 image = 0;
+    if (const RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(instruction, &image, nullptr)) {
+        return static_cast<std::uintptr_t>(image + function->BeginAddress);
+    }
+#else
+    static_cast<void>(instruction);
+#endif
+    return std::nullopt;
+}
+
 bool readable(const void* start, std::size_t size) {
     // Each region the bytes touch must be committed, and neither inaccessible nor a guard page.
     const auto* at = static_cast<const char*>(start);

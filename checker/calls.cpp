@@ -147,15 +147,13 @@ fault beside_area_fault(const area_copy& before, const area_copy& after, std::st
 
 // The area's bytes before and after a call, judged: the result and its terminator at its
 // front, the bytes behind the terminator as before, none written beside its 32.
-fault own_area_fault(const routine_row& row, const call_case& call, const area_copy& before,
-                     const area_copy& after, const std::string& description) {
+// A wrong byte in the area itself.
+fault own_area_result_fault(const routine_row& row, const call_case& call, const area_copy& before,
+                            const area_copy& after, const std::string& description) {
     const std::string expected = expected_after(before.view().substr(before.front, text_area_size),
                                                 0, row.reference(call.text));
-    if (fault f = judge(expected, after.view().substr(after.front, text_area_size), 0, call.text,
-                        own_area_faults, description)) {
-        return f;
-    }
-    return beside_area_fault(before, after, "its", description);
+    return judge(expected, after.view().substr(after.front, text_area_size), 0, call.text,
+                 own_area_faults, description);
 }
 
 // A destination one byte before the text: each byte the routine writes overwrites the text's
@@ -291,7 +289,7 @@ const char* find_owners_area(const pages& memory) {
 }
 
 fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
-                const call_setting& setting) {
+                const call_setting& setting, bool with_markers) {
     const routine_row& row = routine_table()[row_index];
     const pages& memory = *setting.memory;
     const std::string description = describe(row, call);
@@ -320,8 +318,8 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
         } else {
             const std::string earlier_result = row.reference(mixed_text) + '\0';
             const area_copy earlier_area = copy_of_area(own_area);
-            if (earlier_area.view().substr(earlier_area.front, earlier_result.size()) ==
-                earlier_result) {
+            if (with_markers && earlier_area.view().substr(
+                                    earlier_area.front, earlier_result.size()) == earlier_result) {
                 marker = static_cast<char>(index % 2 == 0 ? 0x5A : 0xA5);
             }
         }
@@ -377,7 +375,17 @@ fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
                    "): " + description;
         }
         if (own_area != nullptr) {
-            written = own_area_fault(row, call, own_area_before, own_area_after, description);
+            written =
+                own_area_result_fault(row, call, own_area_before, own_area_after, description);
+            // A result wrong with markers beside the area may come of data the routine keeps
+            // there, a case table say, which is its own to read: the same call once more with
+            // those bytes as they were tells that apart from a wrong result.
+            if (written && marker) {
+                return make_call(row_index, index, call, setting, false);
+            }
+            if (!written) {
+                written = beside_area_fault(own_area_before, own_area_after, "its", description);
+            }
         }
         break;
     }

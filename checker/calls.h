@@ -55,6 +55,7 @@ struct call_setting {
 const char* find_owners_area(const pages& memory);
 
 // Makes call `index` of the plan for routine `row`, announcing it to the parent first, and
-// names its first fault.
+// names its first fault. `with_markers`: an own area's neighbours hold marker bytes during the
+// call (see the definition).
 fault make_call(std::size_t row, std::size_t index, const call_case& call,
-                const call_setting& setting);
+                const call_setting& setting, bool with_markers = true);

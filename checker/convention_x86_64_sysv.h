@@ -8,17 +8,8 @@ inline constexpr std::string_view convention_name = "x86-64 System V"sv;
 // call_check::kept_loaded's slots, in order.
 inline constexpr std::array kept_registers{"rbx"sv, "rbp"sv, "r12"sv, "r13"sv, "r14"sv, "r15"sv};
 
-// call_check::control_before and control_after's slots, in order. MXCSR and the x87 control
-// word each fill the low bits of a slot; the x87 stack is the tag word (all ones: every register
-// empty); the two flags are bits of the one RFLAGS value that both of their slots hold.
-inline constexpr std::array control_rules{
-    control_rule{"MXCSR's control bits", 0xFFC0, true, 0, "changes MXCSR's control bits"sv},
-    control_rule{"the x87 control word", 0x1F3F, true, 0, "changes the x87 control word"sv},
-    control_rule{"the x87 stack", 0xFFFF, false, 0xFFFF, "leaves a value on the x87 stack"sv},
-    control_rule{"the direction flag", 1U << 10, false, 0, "returns with the direction flag set"sv},
-    control_rule{"the alignment-check flag", 1U << 18, false, 0,
-                 "returns with the alignment-check flag set"sv},
-};
+// call_check::control_before and control_after's slots: those of every x86 convention.
+#include "convention_x86.h"
 
 // The first word of the caller's stack that a routine must not write, as an offset from the
 // stack pointer at the routine's entry, and how a report names the place of a word: "<offset>

@@ -13,15 +13,8 @@ inline constexpr std::array kept_registers{
     "xmm9"sv,  "xmm9"sv,  "xmm10"sv, "xmm10"sv, "xmm11"sv, "xmm11"sv, "xmm12"sv,
     "xmm12"sv, "xmm13"sv, "xmm13"sv, "xmm14"sv, "xmm14"sv, "xmm15"sv, "xmm15"sv};
 
-// call_check::control_before and control_after's slots, in order, as on System V.
-inline constexpr std::array control_rules{
-    control_rule{"MXCSR's control bits", 0xFFC0, true, 0, "changes MXCSR's control bits"sv},
-    control_rule{"the x87 control word", 0x1F3F, true, 0, "changes the x87 control word"sv},
-    control_rule{"the x87 stack", 0xFFFF, false, 0xFFFF, "leaves a value on the x87 stack"sv},
-    control_rule{"the direction flag", 1U << 10, false, 0, "returns with the direction flag set"sv},
-    control_rule{"the alignment-check flag", 1U << 18, false, 0,
-                 "returns with the alignment-check flag set"sv},
-};
+// call_check::control_before and control_after's slots: those of every x86 convention.
+#include "convention_x86.h"
 
 // As on System V, but past the 32 bytes above the return address: the routine's home space,
 // its own to write.

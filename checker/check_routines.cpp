@@ -41,13 +41,16 @@ constexpr std::string_view readable_word = "readable";
 std::string task_argument(const child_task& task) {
     std::string argument(routine_table()[task.row].name);
     if (task.only_call) {
-        argument += ":" + std::to_string(*task.only_call);
+        argument += ':';
+        argument += std::to_string(*task.only_call);
     }
     if (task.watch_area) {
-        argument += ":" + std::string(watched_word);
+        argument += ':';
+        argument += watched_word;
     }
     if (task.readable_guards) {
-        argument += ":" + std::string(readable_word);
+        argument += ':';
+        argument += readable_word;
     }
     return argument;
 }
@@ -184,7 +187,8 @@ std::string with_origin(const routine_row& row, std::string line) {
 int usage(const char* program) {
     std::string names;
     for (const routine_row& row : routine_table()) {
-        names += " " + std::string(row.name);
+        names += ' ';
+        names += row.name;
     }
     static_cast<void>(
         std::fprintf(stderr,

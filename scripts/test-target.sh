@@ -13,10 +13,19 @@ shift $#
 scripts/setup.sh target "$target" $target_packages
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Under wine, now and then a program fails to start when many start at once (it ends with
+# status 1 before its first byte, which no run of it alone has shown): there, and only there, a
+# failed test gets one more try.
+again=""
+case $target_triplet in
+*-mingw32) again="--repeat until-pass:2" ;;
+esac
 run_tests() { # build folder, then ctest's own arguments
     folder=$1
     shift
-    ctest --test-dir "$folder" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@"
+    # shellcheck disable=SC2086 # one option and its value, or nothing
+    ctest --test-dir "$folder" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" \
+        $again "$@"
 }
 
 build=build/$target_preset$routines_label

@@ -1,3 +1,4 @@
+#include "child_lines.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -37,14 +38,6 @@ const void* _Unwind_Find_FDE( // NOLINT(bugprone-reserved-identifier,cert-dcl37-
 #endif
 
 namespace {
-
-// Lines of the child's own, which the parent takes in before any line of the checks: they start
-// with a byte that no line of the checks starts with.
-constexpr char own_line = '\x01';
-constexpr std::string_view crash_line = "\x01"
-                                        "crash ";
-constexpr std::string_view cannot_line = "\x01"
-                                         "cannot ";
 
 // Where send_line() writes: the pipe to the parent in a child, standard error otherwise.
 int line_output = STDERR_FILENO;
@@ -394,39 +387,9 @@ std::string fault_words(int number) {
     return std::string(known->words) + " (" + std::string(known->name) + ")";
 }
 
-std::uintptr_t parse_number(std::string_view& fields, int base) {
-    const auto space = fields.find(' ');
-    const std::string_view field = fields.substr(0, space);
-    fields.remove_prefix(space == std::string_view::npos ? fields.size() : space + 1);
-    std::uintptr_t value = 0;
-    std::from_chars(field.data(), field.data() + field.size(), value, base);
-    return value;
-}
-
-crash parse_crash(std::string_view fields) {
-    crash parsed;
-    parsed.what = fault_words(static_cast<int>(parse_number(fields, 10)));
-    parsed.instruction = parse_number(fields, 16);
-    if (!fields.starts_with('-')) {
-        parsed.address = parse_number(fields, 16);
-        if (fields == "r") {
-            parsed.access = crash::access::read;
-        } else if (fields == "w") {
-            parsed.access = crash::access::write;
-        }
-    }
-    return parsed;
-}
-
-// Takes in one whole line from the child.
-void take_line(std::string_view line, child_outcome& outcome) {
-    if (!line.starts_with(own_line)) {
-        outcome.last_line = line;
-    } else if (line.starts_with(crash_line)) {
-        outcome.crashed = parse_crash(line.substr(crash_line.size()));
-    } else if (line.starts_with(cannot_line)) {
-        cannot_check(line.substr(cannot_line.size()));
-    }
+// The code of a crash line, named.
+std::string fault_words_of(std::uintptr_t code) {
+    return fault_words(static_cast<int>(code));
 }
 
 // The child's CPU time may not run past this: a backstop where nothing else ends it.
@@ -630,7 +593,7 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         }
         pending.append(buffer, static_cast<std::size_t>(got));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            take_line(std::string_view(pending).substr(0, end), outcome);
+            take_line(std::string_view(pending).substr(0, end), outcome, 10, fault_words_of);
             pending.erase(0, end + 1);
             quiet = std::chrono::milliseconds(0);
         }

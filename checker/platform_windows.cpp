@@ -1,3 +1,4 @@
+#include "child_lines.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -10,14 +11,6 @@
 #include <windows.h>
 
 namespace {
-
-// Lines of the child's own, which the parent takes in before any line of the checks: they start
-// with a byte that no line of the checks starts with.
-constexpr char own_line = '\x01';
-constexpr std::string_view crash_line = "\x01"
-                                        "crash ";
-constexpr std::string_view cannot_line = "\x01"
-                                         "cannot ";
 
 bool in_child = false;
 
@@ -135,39 +128,9 @@ std::string exception_words(DWORD code) {
     return std::string(found->words) + " (" + number + ")";
 }
 
-std::uintptr_t parse_number(std::string_view& fields) {
-    const auto space = fields.find(' ');
-    const std::string_view field = fields.substr(0, space);
-    fields.remove_prefix(space == std::string_view::npos ? fields.size() : space + 1);
-    std::uintptr_t value = 0;
-    std::from_chars(field.data(), field.data() + field.size(), value, 16);
-    return value;
-}
-
-crash parse_crash(std::string_view fields) {
-    crash parsed;
-    parsed.what = exception_words(static_cast<DWORD>(parse_number(fields)));
-    parsed.instruction = parse_number(fields);
-    if (!fields.starts_with('-')) {
-        parsed.address = parse_number(fields);
-        if (fields == "r") {
-            parsed.access = crash::access::read;
-        } else if (fields == "w") {
-            parsed.access = crash::access::write;
-        }
-    }
-    return parsed;
-}
-
-// Takes in one whole line from the child.
-void take_line(std::string_view line, child_outcome& outcome) {
-    if (!line.starts_with(own_line)) {
-        outcome.last_line = line;
-    } else if (line.starts_with(crash_line)) {
-        outcome.crashed = parse_crash(line.substr(crash_line.size()));
-    } else if (line.starts_with(cannot_line)) {
-        cannot_check(line.substr(cannot_line.size()));
-    }
+// The code of a crash line, named.
+std::string exception_words_of(std::uintptr_t code) {
+    return exception_words(static_cast<DWORD>(code));
 }
 
 std::wstring this_program() {
@@ -359,7 +322,8 @@ child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::st
             pending.append(buffer, got);
             for (auto end = pending.find('\n'); end != std::string::npos;
                  end = pending.find('\n')) {
-                take_line(std::string_view(pending).substr(0, end), outcome);
+                take_line(std::string_view(pending).substr(0, end), outcome, 16,
+                          exception_words_of);
                 pending.erase(0, end + 1);
                 quiet = std::chrono::milliseconds(0);
             }

@@ -2,8 +2,9 @@
 
 // What the checker knows of the target's calling convention: the names of the registers a
 // routine must keep, the control state it must keep or leave clear, and where the caller's stack
-// begins. Each convention that has a trampoline describes itself in convention_<name>.h, which
-// the build includes as CALLING_CONVENTION_HEADER; convention_none.h stands for the rest.
+// begins. Each convention that has a trampoline describes itself in convention.h in its folder of
+// targets/, which the build includes as CALLING_CONVENTION_HEADER; convention_none.h stands for
+// the rest.
 
 #include <cstddef>
 #include <cstdint>

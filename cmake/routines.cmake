@@ -5,28 +5,13 @@
 set(ROUTINES cpp CACHE STRING
     "The routines to build on: cpp, asm, or a list of your own .c, .cpp, .S, .s or .asm files")
 
-# The calling convention of the target, which names its assembly files; empty where the project
-# has no assembly for it.
+# The calling convention of the target, which names its folder below targets/; empty where the
+# project has no assembly for it.
 set(ROUTINES_CONVENTION "")
 if(NOT MSVC)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-        if(WIN32)
-            set(ROUTINES_CONVENTION x86_64_windows)
-        else()
-            set(ROUTINES_CONVENTION x86_64_sysv)
-        endif()
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$" AND NOT WIN32)
-        set(ROUTINES_CONVENTION aarch64)
-    elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "riscv64")
-        set(ROUTINES_CONVENTION riscv64)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$" AND NOT WIN32)
-        set(ROUTINES_CONVENTION i386)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" AND NOT WIN32)
-        set(ROUTINES_CONVENTION arm32)
-    elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "mipsel")
-        set(ROUTINES_CONVENTION mips32)
-    endif()
+    folder_built_for(${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} ROUTINES_CONVENTION)
 endif()
+set(TARGET_FOLDER ${PROJECT_SOURCE_DIR}/targets/${ROUTINES_CONVENTION})
 if(ROUTINES_CONVENTION)
     enable_language(ASM)
 endif()
@@ -41,7 +26,7 @@ if(ROUTINES STREQUAL "asm")
         endif()
         message(FATAL_ERROR "ROUTINES=asm: ${why}. ROUTINES=cpp or your own files still work.")
     endif()
-    set(ROUTINES_FILES ${PROJECT_SOURCE_DIR}/routines/asm/${ROUTINES_CONVENTION}.S)
+    set(ROUTINES_FILES ${TARGET_FOLDER}/routines.S)
 elseif(NOT ROUTINES STREQUAL "cpp")
     foreach(file IN LISTS ROUTINES)
         # A relative path is taken from the project's root, where the README's commands run.

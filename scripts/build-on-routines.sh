@@ -1,6 +1,6 @@
 # Sourced by run.sh, check.sh and bench.sh: reads `[--target NAME] [asm | cpp | files...]` (see
 # scripts/targets.sh), sets root to the project's folder, and the folder that build_quietly
-# builds in: build/release for this machine (bench.sh sets its own), else build/<preset>-run, a
+# builds in: build/release for this machine (bench.sh sets its own), else build/<target>-run, a
 # release build for the target.
 root=$(cd "$(dirname "$0")" && pwd)
 . "$root/scripts/targets.sh"
@@ -12,8 +12,8 @@ if [ "$target" = native ]; then
     build_folder=$root/build/release
     configure_options="--preset release"
 else
-    build_folder=$root/build/$target_preset-run
-    configure_options="--preset $target_preset -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+    build_folder=$root/build/$target_build-run
+    configure_options="$target_configure -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
     scripts/setup.sh target "$target" $target_packages
 fi
 scripts/setup.sh run "$@"

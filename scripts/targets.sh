@@ -1,58 +1,72 @@
-# Sourced by the scripts that take `--target NAME`: the targets the project builds and tests, one
-# line each, as NAME|PRESET|TRIPLET|PACKAGES|CALLING CONVENTION. PRESET is the CMake configure
-# preset, TRIPLET the cross toolchain's (empty for this machine's own compiler), PACKAGES the
-# Debian packages the target needs beyond the native ones, installed when missing.
-targets_table() {
-    cat <<'TABLE'
-native|test|||this machine's own: NATIVE_CONVENTION
-windows|mingw|x86_64-w64-mingw32|g++-mingw-w64-x86-64 wine wine64 googletest|x86-64 Windows: arguments in rcx, rdx, r8, r9; result in rax; rbx, rbp, rdi, rsi, r12-r15, xmm6-xmm15 kept
-i386|i386|i686-linux-gnu|g++-i686-linux-gnu googletest|i386 System V (cdecl): arguments on the stack; result in eax; ebx, esi, edi, ebp kept; DF clear
-aarch64|aarch64|aarch64-linux-gnu|g++-aarch64-linux-gnu qemu-user googletest|AArch64 (AAPCS64): arguments in x0-x7; result in x0; x19-x29, d8-d15 kept
-riscv64|riscv64|riscv64-linux-gnu|g++-riscv64-linux-gnu qemu-user googletest|RISC-V 64 (LP64D): arguments in a0-a7; result in a0; s0-s11, fs0-fs11 kept
-arm32|arm32|arm-linux-gnueabihf|g++-arm-linux-gnueabihf qemu-user googletest|32-bit ARM, hard-float (AAPCS): arguments in r0-r3; result in r0; r4-r11, d8-d15 kept
-mips32|mips32|mipsel-linux-gnu|g++-mipsel-linux-gnu qemu-user googletest|MIPS32 o32, little-endian: arguments in a0-a3; result in v0; s0-s7, fp, f20-f30 (even) kept
-TABLE
+# Sourced by the scripts that take `--target NAME`, after setting root: the targets the project
+# builds and tests, from the table in targets/targets.txt (its head says what each column means).
+# `native` is this machine's own, whichever row it matches.
+
+target_rows() {
+    grep -v '^#' "$root/targets/targets.txt"
 }
 
-# This machine's convention, by its processor.
-native_convention() {
-    case $(uname -m) in
-    x86_64 | amd64) echo "x86-64 System V: arguments in rdi, rsi, rdx, rcx, r8, r9; result in rax; rbx, rbp, r12-r15 kept; DF clear" ;;
-    aarch64 | arm64) echo "AArch64 (AAPCS64): arguments in x0-x7; result in x0; x19-x29, d8-d15 kept" ;;
-    riscv64) echo "RISC-V 64 (LP64D): arguments in a0-a7; result in a0; s0-s11, fs0-fs11 kept" ;;
-    *) echo "$(uname -m)" ;;
-    esac
-}
-
-# `--target list`: one line a target, with its calling convention.
-list_targets() {
-    native=$(native_convention)
-    targets_table | while IFS='|' read -r name _preset _triplet _packages convention; do
-        printf '%-8s %s\n' "$name" "$(printf '%s' "$convention" | sed "s/NATIVE_CONVENTION/$native/")"
+# The row of this machine's own target, empty when the project has no assembly for it.
+native_row() {
+    built_here="$(uname -s)/$(uname -m)"
+    target_rows | while read -r _name _folder built_for _rest; do
+        if printf '%s\n' "$built_here" | grep -Eq -- "$built_for"; then
+            target_rows | grep -- "^$_name "
+            break
+        fi
     done
 }
 
-# Sets target_preset, target_triplet and target_packages for the target named, or says which
-# targets there are and fails.
-find_target() {
-    line=$(targets_table | grep "^$1|" || true)
-    if [ -z "$line" ]; then
+# The calling convention in words: what follows the six columns before it.
+convention_of() { # row
+    printf '%s\n' "$1" | sed -E 's/^([^ ]+ +){6}//'
+}
+
+# `--target list`: one line a target, with its calling convention; the rows built only natively
+# stand as `native`, this machine's own.
+list_targets() {
+    row=$(native_row)
+    convention=$(uname -m)
+    [ -n "$row" ] && convention=$(convention_of "$row")
+    printf '%-8s %s\n' native "this machine's own: $convention"
+    target_rows | while read -r name _folder _built_for triplet _rest; do
+        [ "$triplet" = - ] && continue
+        printf '%-8s %s\n' "$name" "$(convention_of "$(target_rows | grep -- "^$name ")")"
+    done
+}
+
+# Sets, for the target named, target_triplet (empty natively), target_emulator (qemu, wine or
+# empty), target_packages, target_configure (the options that configure a build for it) and
+# target_build (its build folders' name); or says which targets there are and fails.
+find_target() { # name
+    if [ "$1" = native ]; then
+        target_triplet="" target_emulator="" target_packages=""
+        target_configure="--preset test" target_build=test
+        return 0
+    fi
+    row=$(target_rows | grep -- "^$1 " || true)
+    # shellcheck disable=SC2086 # the row's columns, one word each
+    [ -n "$row" ] && set -- $row
+    if [ -z "$row" ] || [ "$4" = - ]; then
         echo "$(basename "$0"): no target '$1'; the targets are:" >&2
         list_targets >&2
         return 1
     fi
-    target_preset=$(echo "$line" | cut -d'|' -f2)
-    target_triplet=$(echo "$line" | cut -d'|' -f3)
-    target_packages=$(echo "$line" | cut -d'|' -f4)
+    target_triplet=$4
+    target_emulator=$5
+    [ "$target_emulator" = - ] && target_emulator=""
+    target_packages=$(echo "$6" | tr , ' ')
+    [ "$target_packages" = - ] && target_packages=""
+    target_configure="--preset cross -DCROSS_TARGET=$1"
+    target_build=$1
 }
 
-# The command that runs a program built for the target: nothing in front of it natively, wine for
-# Windows, qemu-user (through cmake/qemu-run.sh) for the other processors.
+# The command that runs a program built for the target: nothing in front of it natively, wine or
+# qemu-user (through targets/qemu-run.sh, with the target's libraries) where the table says so.
 target_runner() {
-    case $target_triplet in
-    "") ;;
-    *-mingw32) echo "$root/cmake/wine-run.sh" ;;
-    *) echo "$root/cmake/qemu-run.sh $target_triplet" ;;
+    case $target_emulator in
+    wine) echo "$root/targets/wine-run.sh" ;;
+    qemu) echo "$root/targets/qemu-run.sh $target_triplet" ;;
     esac
 }
 
@@ -106,11 +120,12 @@ targets_that_assemble() { # file
     *) return 0 ;;
     esac
     takers=""
-    for name in $(targets_table | cut -d'|' -f1); do
+    for name in native $(target_rows | while read -r name _f _b triplet _r; do
+        [ "$triplet" = - ] || echo "$name"
+    done); do
         [ "$name" = "$target" ] && continue
-        triplet=$(targets_table | grep "^$name|" | cut -d'|' -f3)
-        compiler=${triplet:+$triplet-}gcc
-        [ "$name" = native ] && compiler=cc
+        compiler=cc
+        [ "$name" = native ] || compiler=$(target_rows | grep -- "^$name " | awk '{ print $4 }')-gcc
         command -v "$compiler" >/dev/null || continue
         if "$compiler" -c -x "$language" "$1" -o /dev/null 2>/dev/null; then
             takers=${takers:+$takers, }$name

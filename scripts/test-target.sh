@@ -17,9 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # status 1 before its first byte, which no run of it alone has shown): there, and only there, a
 # failed test gets one more try.
 again=""
-case $target_triplet in
-*-mingw32) again="--repeat until-pass:2" ;;
-esac
+[ "$target_emulator" = wine ] && again="--repeat until-pass:2"
 run_tests() { # build folder, then ctest's own arguments
     folder=$1
     shift
@@ -28,16 +26,17 @@ run_tests() { # build folder, then ctest's own arguments
         $again "$@"
 }
 
-build=build/$target_preset$routines_label
-cmake --preset "$target_preset" -B "$build" -DROUTINES="$routines"
+build=build/$target_build$routines_label
+# shellcheck disable=SC2086 # the preset and its options, one word each
+cmake $target_configure -B "$build" -DROUTINES="$routines"
 cmake --build "$build"
 run_tests "$build"
 
 [ "$target" = native ] && exit 0
 # The terminal tests run here, on a pseudo-terminal, against the program built above.
 program=$root/$build/dialogue/try_string_routines
-case $target_triplet in
-*-mingw32)
+case $target_emulator in
+wine)
     against="-DWINDOWS_PROGRAM=$program.exe -DEMULATED_PROGRAMS="
     only='^wine\.'
     ;;

@@ -3,7 +3,7 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(cross_triplet i686-linux-gnu)
-include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../linux-cross.cmake)
 
 # Linked statically: this machine has no 32-bit dynamic loader of its own, and a static program
 # runs on the x86-64 kernel as it is.

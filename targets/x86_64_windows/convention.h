@@ -1,4 +1,4 @@
-// Included by convention.h: x86-64 Windows, as trampoline_x86_64_windows.S checks it.
+// Included by convention.h: x86-64 Windows, as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@ inline constexpr std::array kept_registers{
     "xmm12"sv, "xmm13"sv, "xmm13"sv, "xmm14"sv, "xmm14"sv, "xmm15"sv, "xmm15"sv};
 
 // call_check::control_before and control_after's slots: those of every x86 convention.
-#include "convention_x86.h"
+#include "../x86/control_rules.h"
 
 // As on System V, but past the 32 bytes above the return address: the routine's home space,
 // its own to write.

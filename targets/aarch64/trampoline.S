@@ -1,5 +1,5 @@
 // checked_call for AArch64 under its procedure call standard (see call_check.h and
-// convention_aarch64.h):
+// convention.h beside it):
 //   uintptr_t checked_call(call_check* check, const void* routine, uintptr_t first,
 //                          uintptr_t second)
 // x0 = check, x1 = routine, x2 = first, x3 = second; the result comes back in x0.

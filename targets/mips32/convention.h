@@ -1,4 +1,4 @@
-// Included by convention.h: 32-bit MIPS o32, as trampoline_mips32.S checks it.
+// Included by convention.h: 32-bit MIPS o32, as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Included by convention.h: AArch64, as trampoline_aarch64.S checks it.
+// Included by convention.h: AArch64, as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // checked_call for 32-bit ARM under its procedure call standard, hard-float (AAPCS; see
-// call_check.h and convention_arm32.h):
+// call_check.h and convention.h beside it):
 //   uintptr_t checked_call(call_check* check, const void* routine, uintptr_t first,
 //                          uintptr_t second)
 // r0 = check, r1 = routine, r2 = first, r3 = second; the result comes back in r0.

@@ -1,4 +1,4 @@
-// Included by convention.h: i386 System V (cdecl), as trampoline_i386.S checks it.
+// Included by convention.h: i386 System V (cdecl), as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@ inline constexpr std::string_view convention_name = "i386 System V (cdecl)"sv;
 inline constexpr std::array kept_registers{"ebx"sv, "esi"sv, "edi"sv, "ebp"sv};
 
 // call_check::control_before and control_after's slots: those of every x86 convention.
-#include "convention_x86.h"
+#include "../x86/control_rules.h"
 
 // Above the return address lie the arguments, which a cdecl routine owns and may write, and
 // above them its caller's words, as a compiler uses them: the watch starts right above the first

@@ -1,4 +1,4 @@
-// Included by convention.h: x86-64 System V, as trampoline_x86_64_sysv.S checks it.
+// Included by convention.h: x86-64 System V, as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@ inline constexpr std::string_view convention_name = "x86-64 System V"sv;
 inline constexpr std::array kept_registers{"rbx"sv, "rbp"sv, "r12"sv, "r13"sv, "r14"sv, "r15"sv};
 
 // call_check::control_before and control_after's slots: those of every x86 convention.
-#include "convention_x86.h"
+#include "../x86/control_rules.h"
 
 // The first word of the caller's stack that a routine must not write, as an offset from the
 // stack pointer at the routine's entry, and how a report names the place of a word: "<offset>

@@ -1,4 +1,4 @@
-// Included by convention.h: 32-bit ARM hard-float (AAPCS), as trampoline_arm32.S checks it.
+// Included by convention.h: 32-bit ARM hard-float (AAPCS), as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Included by convention.h: 64-bit RISC-V LP64D, as trampoline_riscv64.S checks it.
+// Included by convention.h: 64-bit RISC-V LP64D, as trampoline.S beside it checks it.
 #pragma once
 
 #include <array>

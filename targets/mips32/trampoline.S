@@ -1,5 +1,5 @@
 // checked_call for 32-bit MIPS under the o32 calling convention (see call_check.h and
-// convention_mips32.h):
+// convention.h beside it):
 //   uintptr_t checked_call(call_check* check, const void* routine, uintptr_t first,
 //                          uintptr_t second)
 // a0 = check, a1 = routine, a2 = first, a3 = second; the result comes back in v0.

@@ -3,14 +3,25 @@
 # `./bench.sh mine.S other.c` (`./bench.sh asm` the project's assembly; no file, the C++ routines
 # against themselves, which shows how far two runs of the same code differ). Each figure is the
 # median of five runs, interleaved in random order, with the runs' spread beside it.
+usage="usage: ./bench.sh [asm | cpp | FILE...]
+Times your routines (.c, .cpp, .S, .s, .asm) beside the project's C++ versions and the C
+library's, on this machine, in some seconds; asm times the project's assembly.
+  --              the names after it are files, even when they start with a dash
+  -h, --help      this text
+Only this machine's own routines can be timed: an emulator's timings say nothing.
+Example: ./bench.sh mine.S"
 set -eu
-. "$(dirname "$0")/scripts/build-on-routines.sh"
+. "$(dirname -- "$0")/scripts/build-on-routines.sh"
 if [ "$target" != native ]; then
     echo "bench.sh: times routines on this machine only; an emulator's timings say nothing" >&2
-    exit 1
+    exit 2
 fi
+# A file for another processor cannot be timed here at all, whichever target is named.
+other_processor() { # file, the targets that take it
+    echo "bench.sh: $1 is assembly for $2, not for this machine, and bench.sh times routines on this machine only; ./check.sh --target ${2%%,*} checks it there" >&2
+}
 scripts/setup.sh bench
-build_folder=$root/build/bench$routines_label
+build_folder=$builds/bench$routines_label
 configure_options="--preset bench"
 build_quietly routines_bench
 

@@ -1,22 +1,48 @@
-# Sourced by run.sh, check.sh and bench.sh: reads `[--target NAME] [asm | cpp | files...]` (see
-# scripts/targets.sh), sets root to the project's folder, and the folder that build_quietly
-# builds in: build/release for this machine (bench.sh sets its own), else build/<target>-run, a
-# release build for the target.
-root=$(cd "$(dirname "$0")" && pwd)
+# Sourced by run.sh, check.sh, bench.sh and debug.sh, which set $usage first: reads the command
+# line (see parse_target_and_routines in scripts/targets.sh), sets root to the project's folder,
+# and the folder that build_quietly builds in: build/release for this machine (bench.sh sets its
+# own), else build/<target>-run, a release build for the target; either with the routines' label
+# after it, so that runs on other files, side by side, never share a build.
+root=$(cd -- "$(dirname -- "$0")" && pwd)
 . "$root/scripts/targets.sh"
+
+# What keeps the build from running at all: said in one line, with status 2, before a compiler
+# or the checker could fail on it in words of their own.
+cannot_build() { # why
+    echo "$command_name: cannot check: $1" >&2
+    exit 2
+}
+if [ -n "${TMPDIR:-}" ] && { [ ! -d "$TMPDIR" ] || [ ! -w "$TMPDIR" ]; }; then
+    cannot_build "TMPDIR names $TMPDIR, which is not a folder you can write to (the compilers write their temporary files there)"
+fi
+# A write past the file size limit then fails with an error, rather than ending the command by
+# SIGXFSZ without a word; the programs started from here inherit that.
+trap '' XFSZ
+
 # The files are named from where the command was run, so they are read before going to the root.
 parse_target_and_routines "$@"
 cd "$root"
-[ "${1:-}" = --target ] && shift 2
+# ROUTINES_BUILD_FOLDER, when set, is the folder the builds are made in instead of build/: the
+# tests leave the user's builds as they were.
+builds=${ROUTINES_BUILD_FOLDER:-$root/build}
+case $builds in
+/*) ;;
+*) builds=$root/$builds ;;
+esac
 if [ "$target" = native ]; then
-    build_folder=$root/build/release
+    build_folder=$builds/release$routines_label
     configure_options="--preset release"
 else
-    build_folder=$root/build/$target_build-run
+    build_folder=$builds/$target_build-run$routines_label
     configure_options="$target_configure -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+    # shellcheck disable=SC2086 # one word a package
     scripts/setup.sh target "$target" $target_packages
 fi
-scripts/setup.sh run "$@"
+if $uses_nasm; then
+    scripts/setup.sh run nasm
+else
+    scripts/setup.sh run
+fi
 
 # A program built for the target, by its whole path, so that a command it prints can be run
 # again from anywhere.
@@ -26,10 +52,31 @@ built_program() { # folder below the build, program's name
     echo "$program"
 }
 
+# Runs a command with the build folder's lock held shared, so that no other run rebuilds the
+# program while it runs; the command itself does not hold the lock, nor what it leaves running.
+with_build_lock() { # command...
+    if command -v flock >/dev/null; then
+        flock -s -o "$lock" "$@"
+    else
+        "$@"
+    fi
+}
+
 # Runs it there: under wine, qemu-user or as it is.
 run_built() { # folder below the build, program's name
     # shellcheck disable=SC2046 # the runner is words, or nothing
-    exec $(target_runner) "$(built_program "$1" "$2")"
+    exec_with_build_lock $(target_runner) "$(built_program "$1" "$2")"
+}
+exec_with_build_lock() { # command...
+    if command -v flock >/dev/null; then
+        exec flock -s -o "$lock" "$@"
+    fi
+    exec "$@"
+}
+
+# A file of the user's that another target's assembler takes.
+other_processor() { # file, the targets that take it
+    echo "$command_name: $1 is not assembly for $target but for $2: try --target ${2%%,*}" >&2
 }
 
 # What of the build's log is shown: `warnings`, the diagnostics on the user's own files (the
@@ -76,25 +123,34 @@ show_from_log() { # warnings | failure
 # Builds the given targets on the chosen routines. The output of CMake and of the build stays in
 # the log; shown are the compilers' and assemblers' warnings on the user's files, and on a failure
 # what stopped it, first, then where the log is. The origins of the routines are shown from where
-# the user named the files (cd "$root" left that folder in OLDPWD). ROUTINES_BUILD_FOLDER, when
-# set, is built in instead, with the log in it: the tests leave the user's build as it was.
+# the user named the files (cd "$root" left that folder in OLDPWD). Another run building in
+# the same folder is waited for: the build holds the folder's lock, and run_built holds it
+# shared while the program runs, so that no build replaces a program that runs.
 build_quietly() {
-    log=$root/build/$(basename "$0" .sh)-build.log
-    if [ -n "${ROUTINES_BUILD_FOLDER:-}" ]; then
-        case $ROUTINES_BUILD_FOLDER in
-        /*) build_folder=$ROUTINES_BUILD_FOLDER ;;
-        *) build_folder=$root/$ROUTINES_BUILD_FOLDER ;;
-        esac
-        log=$build_folder/$(basename "$0" .sh)-build.log
+    log=$build_folder/$(basename -- "$0" .sh)-build.log
+    lock=$build_folder.lock
+    mkdir -p "$build_folder" 2>/dev/null && [ -w "$build_folder" ] ||
+        cannot_build "cannot write the build folder $build_folder (is the project's folder read-only?)"
+    if command -v flock >/dev/null; then
+        exec 9>"$lock" || cannot_build "cannot write $lock"
+        flock -n 9 || {
+            echo "$command_name: waiting for another run on the same files to end" >&2
+            flock 9
+        }
     fi
-    mkdir -p "$(dirname "$log")"
+    : >"$log" 2>/dev/null || cannot_build "cannot write $log"
     # shellcheck disable=SC2086 # the preset and its options, one word each
     if { cmake $configure_options -B "$build_folder" -DROUTINES="$routines" \
         -DROUTINES_NAMED_FROM="${OLDPWD:-$root}" &&
         cmake --build "$build_folder" --target "$@"; } >"$log" 2>&1; then
         show_from_log warnings <"$log" >&2
+        # Closed before the run takes the lock shared: nothing the program starts may hold it.
+        exec 9>&-
         return
     fi
+    size_limit=$(ulimit -f)
+    [ "$size_limit" = unlimited ] ||
+        cannot_build "the build failed under a file size limit (ulimit -f is $size_limit); the rest of its output is in $log"
     show_from_log failure <"$log" >&2
     # A file written for another processor: say which, where the assembler of one takes it.
     [ "$routines" = cpp ] || [ "$routines" = asm ] || {
@@ -102,13 +158,12 @@ build_quietly() {
         IFS=';'
         for file in $routines; do
             IFS=$old_ifs
-            grep -q "^$file:[0-9]*: Error" "$log" || continue
+            grep -F -- "$file:" "$log" | grep -q ': Error' || continue
             takers=$(targets_that_assemble "$file")
-            [ -n "$takers" ] && echo "$(basename "$0"): $file is not assembly for $target but" \
-                "for $takers: try --target ${takers%%,*}" >&2
+            [ -n "$takers" ] && other_processor "$file" "$takers"
         done
         IFS=$old_ifs
     }
-    echo "$(basename "$0"): the build failed; the rest of its output is in $log" >&2
+    echo "$command_name: the build failed; the rest of its output is in $log" >&2
     exit 1
 }

@@ -48,7 +48,7 @@ find_target() { # name
     # shellcheck disable=SC2086 # the row's columns, one word each
     [ -n "$row" ] && set -- $row
     if [ -z "$row" ] || [ "$4" = - ]; then
-        echo "$(basename "$0"): no target '$1'; the targets are:" >&2
+        echo "$command_name: no target '$1'; the targets are:" >&2
         list_targets >&2
         return 1
     fi
@@ -70,43 +70,91 @@ target_runner() {
     esac
 }
 
-# Reads `[--target NAME] [asm | cpp | files...]`: sets target (native by default) and its
-# target_* values, routines to the value of ROUTINES they ask for (cpp with none, asm for `asm`,
-# else the files, made absolute), and routines_label to what a build folder on them is called
-# after (empty for cpp). `--target list` lists the targets and ends the script.
+# The command the user ran, for messages: the scripts behind test.sh speak as test.sh.
+command_name=${COMMAND_NAME:-$(basename -- "$0")}
+
+# The usage of the command ($usage, which each script sets before sourcing this), with the
+# targets and an example; on standard output for --help, else on standard error with status 2.
+show_usage() { # [error message]
+    if [ $# -eq 0 ]; then
+        printf '%s\n\nThe targets:\n' "$usage"
+        list_targets
+        return
+    fi
+    {
+        echo "$command_name: $1"
+        printf '%s\n' "$usage" | sed -n '1p'
+        echo "See '$command_name --help'."
+    } >&2
+    exit 2
+}
+
+# Reads `[--target NAME] [asm | cpp | FILE...]` in any order: `--target=NAME` too, `--` before
+# files whose names start with a dash, `-h` or `--help` for the usage. Sets target (native by
+# default) and its target_* values; routines to the value of ROUTINES they ask for (cpp with
+# none, asm for `asm`, else the files, made absolute, parted by ';'); routines_label to what a
+# build folder on them is called after (empty for cpp, -asm, or -mine- and a checksum of the
+# files' paths, so that each set of files gets a build of its own); uses_nasm when a file is
+# NASM's. `--target list` lists the targets and ends the script.
 parse_target_and_routines() {
     target=native
-    if [ "${1:-}" = --target ]; then
-        [ $# -ge 2 ] || { echo "$(basename "$0"): --target needs a name (--target list)" >&2; exit 1; }
-        target=$2
-        shift 2
-        if [ "$target" = list ]; then
-            list_targets
-            exit 0
-        fi
-    fi
-    find_target "$target" || exit 1
     routines=cpp
     routines_label=""
-    for file in "$@"; do
-        if [ "$file" = asm ] || [ "$file" = cpp ]; then
-            path=$file
-        elif [ -f "$file" ]; then
-            path=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
-        else
-            echo "$(basename "$0"): $file is not a file" >&2
-            exit 1
+    uses_nasm=false
+    files_only=false
+    while [ $# -gt 0 ]; do
+        argument=$1
+        shift
+        if ! $files_only; then
+            case $argument in
+            -h | --help) show_usage; exit 0 ;;
+            --target)
+                [ $# -gt 0 ] || show_usage "--target needs a name (--target list lists them)"
+                target=$1
+                shift
+                continue
+                ;;
+            --target=*) target=${argument#--target=}; continue ;;
+            --) files_only=true; continue ;;
+            asm | cpp) routines=$argument; continue ;;
+            -*) [ -f "$argument" ] || show_usage "no option $argument" ;;
+            esac
         fi
-        case $path in
-        *\;*) echo "$(basename "$0"): $file: a path with ';' cannot be passed to CMake" >&2; exit 1 ;;
-        esac
-        [ "$routines_label" = "" ] && routines=""
-        routines=${routines:+$routines;}$path
-        routines_label=-mine
+        add_routine_file "$argument"
     done
+    if [ "$target" = list ]; then
+        list_targets
+        exit 0
+    fi
+    find_target "$target" || exit 2
     case $routines in
     asm) routines_label=-asm ;;
     cpp) routines_label="" ;;
+    *) routines_label=-mine-$(printf '%s' "$routines" | cksum | cut -d' ' -f1) ;;
+    esac
+}
+
+# One of the user's files, added to routines by its whole path.
+add_routine_file() { # file
+    if [ ! -f "$1" ]; then
+        echo "$command_name: $1 is not a file" >&2
+        exit 2
+    fi
+    case $1 in
+    *.c | *.cpp | *.cc | *.cxx | *.S | *.s) ;;
+    *.asm) uses_nasm=true ;;
+    *)
+        echo "$command_name: $1 is not a routine file: give .c, .cpp, .S, .s or .asm files" >&2
+        exit 2
+        ;;
+    esac
+    path=$(cd -- "$(dirname -- "$1")" && pwd)/$(basename -- "$1")
+    case $path in
+    *\;*) echo "$command_name: $1: a path with ';' cannot be passed to CMake" >&2; exit 2 ;;
+    esac
+    case $routines in
+    asm | cpp) routines=$path ;;
+    *) routines="$routines;$path" ;;
     esac
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes sure this machine has what the README's commands need: `setup.sh run [files]` for the
-# program (and NASM when a file is .asm), `setup.sh test` for the tests as well, `setup.sh target
+# program (and NASM when a file is .asm), `setup.sh grade` for grading, `setup.sh test` for the
+# tests as well, `setup.sh target
 # NAME PACKAGES...` for the tests on another target, with its cross compiler and emulator. On Debian and
 # Ubuntu it installs what is missing with apt-get, through sudo when not root, after saying which
 # packages and why; elsewhere it says what to install and stops. It prints nothing when nothing
@@ -50,6 +51,12 @@ lacks_any_of() { # why, packages...
 if [ "$purpose" = target ] && $on_debian; then
     # shellcheck disable=SC2086 # one word a package
     lacks_any_of "for the target $target_name: its cross compiler, emulator or GoogleTest's sources" $target_packages
+fi
+if [ "$purpose" = grade ]; then
+    command -v python3 >/dev/null || { missing_commands="$missing_commands python3"; lacks python3 "Python 3, which grades and writes the reports"; }
+    if $on_debian; then
+        lacks_any_of "bubblewrap, the sandbox each submission is graded in" bubblewrap
+    fi
 fi
 if [ "$purpose" = bench ] && $on_debian; then
     lacks_any_of "Google Benchmark, which times the routines" libbenchmark-dev

@@ -1,0 +1,2 @@
+; Assembled once, so that the grading kit knows the command that assembles a submission's
+; NASM files.

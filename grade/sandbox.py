@@ -1,0 +1,93 @@
+"""Where a submission's code runs: in a bubblewrap sandbox of its own, with no network, the file
+system read-only but for the submission's own folder and a private /tmp, and limits on its
+processes, memory, CPU time and file size. Run as root, each job slot's sandbox runs as a user of
+its own, so that the limit on processes holds for each submission apart."""
+
+import os
+import shutil
+import subprocess
+
+# The users the job slots run as when the grader is root: no account needs to exist for them.
+FIRST_SLOT_USER = 61000
+PROCESSES = 64
+CPU_SECONDS = 120
+FILE_BYTES = 64 << 20
+
+
+def limits_for(jobs, emulated):
+    """The address space each sandbox may take: room for an emulator's reservations, within what
+    the machine's memory shares out among the jobs that run at once."""
+    memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    wanted = (8 << 30) if emulated else (2 << 30)
+    share = max(memory // max(jobs, 1), 1 << 30)
+    return {"address_space": wanted if emulated else min(wanted, share),
+            "processes": PROCESSES, "cpu_seconds": CPU_SECONDS, "file_bytes": FILE_BYTES}
+
+
+def usable():
+    """Why bubblewrap cannot be used here, or None when it can."""
+    if shutil.which("bwrap") is None:
+        return "bubblewrap (bwrap) is not installed"
+    probe = subprocess.run(["bwrap", "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent",
+                            "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "bwrap does not start here: " + (probe.stderr.strip() or f"status {probe.returncode}")
+    return None
+
+
+class Sandbox:
+    def __init__(self, kind, work, slot, limits):
+        self.kind = kind
+        self.work = work
+        self.limits = limits
+        self.as_root = os.geteuid() == 0
+        self.user = FIRST_SLOT_USER + slot
+
+    def hand_over(self, folder):
+        """Gives the submission's folder to the slot's user, the only one its sandbox can write."""
+        if self.kind != "bwrap" or not self.as_root:
+            return
+        for place, folders, files in os.walk(folder):
+            os.chown(place, self.user, self.user)
+            for name in folders + files:
+                os.chown(os.path.join(place, name), self.user, self.user, follow_symlinks=False)
+
+    def command(self, words, cwd):
+        limits = ["prlimit", f"--as={self.limits['address_space']}",
+                  f"--cpu={self.limits['cpu_seconds']}", f"--fsize={self.limits['file_bytes']}"]
+        if self.kind != "bwrap":
+            return limits + ["--"] + words
+        limits.insert(1, f"--nproc={self.limits['processes']}")
+        prefix = []
+        if self.as_root:
+            prefix = ["setpriv", f"--reuid={self.user}", f"--regid={self.user}", "--clear-groups",
+                      "--"]
+        # The whole file system read-only; over the private /tmp again whatever of it is needed:
+        # the project's folder (which may lie in /tmp), then the submission's, writable.
+        visible = []
+        for path in sorted({os.path.realpath(p) for p in self.read_only_paths()}):
+            visible += ["--ro-bind", path, path]
+        box = ["bwrap", "--unshare-all", "--die-with-parent", "--new-session",
+               "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
+               *visible, "--bind", self.work, self.work, "--chdir", cwd,
+               "--setenv", "TMPDIR", "/tmp", "--setenv", "HOME", self.work]
+        return prefix + box + limits + ["--"] + words
+
+    def read_only_paths(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        return [os.path.dirname(here)] + getattr(self, "extra_read_only", [])
+
+    def run(self, words, cwd, timeout):
+        """Runs a command in the sandbox; one that outlives its time is ended, with all it
+        started, and said to have run out of time."""
+        process = subprocess.Popen(self.command(words, cwd), cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   errors="replace", start_new_session=True)
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, 9)
+            out, err = process.communicate()
+            err = f"ran out of time: still running after {timeout} s\n" + err
+            return subprocess.CompletedProcess(words, 124, out, err)
+        return subprocess.CompletedProcess(words, process.returncode, out, err)

@@ -98,14 +98,16 @@ if [ "$sandbox" = bwrap ]; then
     fi
 fi
 
-# The kit, built once for the target, and the submissions' own folders beside it.
-kit=build/grade-$target_build
+# The kit, built once for the target, and the submissions' own folders in it. ROUTINES_BUILD_FOLDER,
+# when set, is where it is built instead of build/.
+builds=${ROUTINES_BUILD_FOLDER:-$root/build}
+kit=$builds/grade-$target_build
 log=$kit-build.log
-mkdir -p build
+mkdir -p "$builds"
 # shellcheck disable=SC2086 # the preset and its options, one word each
 if ! { cmake $target_configure -B "$kit" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$kit" --target grade_probe; } >"$log" 2>&1; then
-    echo "grade.sh: cannot grade: the grading kit did not build; its log is $root/$log" >&2
+    echo "grade.sh: cannot grade: the grading kit did not build; its log is $log" >&2
     exit 2
 fi
 runner=$(target_runner)
@@ -114,7 +116,7 @@ old_ifs=$IFS
 IFS='
 '
 # shellcheck disable=SC2086 # one report option a line
-set -- $reports --root "$root" --kit "$root/$kit" --target "$target" --runner "$runner" \
-    --work "$root/$kit/submissions" --jobs "$jobs" --sandbox "$sandbox" -- "$@"
+set -- $reports --root "$root" --kit "$kit" --target "$target" --runner "$runner" \
+    --work "$kit/submissions" --jobs "$jobs" --sandbox "$sandbox" -- "$@"
 IFS=$old_ifs
 exec python3 "$root/grade/grade.py" "$@"

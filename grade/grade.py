@@ -23,7 +23,6 @@ SOURCE_KINDS = {".c": "c", ".cpp": "cpp", ".cc": "cpp", ".cxx": "cpp", ".S": "S"
 # Symbols that an object refers to without calling anything: the linker's own.
 LINKER_SYMBOLS = {"_GLOBAL_OFFSET_TABLE_", "_gp_disp", "__gnu_local_gp", "_DYNAMIC",
                   "__ImageBase", "__dso_handle"}
-CHECK_SECONDS = 300
 
 
 def routine_names(root):
@@ -227,7 +226,8 @@ def grade_one(path, kit, settings, slot):
     work = os.path.join(settings.work, reports.file_name(student))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "objects"))
-    box = sandbox.Sandbox(settings.sandbox, work, slot, settings.limits)
+    box = sandbox.Sandbox(settings.sandbox, work, slot, settings.limits,
+                          read_only=[settings.root, kit.folder])
     record = {"name": student, "path": os.path.abspath(path), "files": [], "ignored": [],
               "build": {"ok": True, "error": None}, "routines": []}
     base = os.path.abspath(path) if os.path.isdir(path) else os.path.dirname(os.path.abspath(path))
@@ -260,7 +260,7 @@ def grade_one(path, kit, settings, slot):
             return fail_all("build_failed", "does not build: " + error)
         obj = os.path.join(work, "objects", f"{index}.o")
         command = kit.compile_command(kind, os.path.join(copies, relative), obj)
-        result = box.run(command, cwd=copies, timeout=CHECK_SECONDS)
+        result = box.run(command, cwd=copies, timeout=settings.limits["step_seconds"])
         if result.returncode != 0:
             error = first_error(result.stdout + result.stderr, copies)
             record["build"] = {"ok": False, "error": error}
@@ -270,7 +270,7 @@ def grade_one(path, kit, settings, slot):
     origins = defining_files(objdump, objects, sources, settings.routines)
     outside = calls_outside(objdump, objects, settings.routines)
     program = os.path.join(work, "check_routines")
-    result = box.run(kit.link_command(objects, program), cwd=work, timeout=CHECK_SECONDS)
+    result = box.run(kit.link_command(objects, program), cwd=work, timeout=settings.limits["step_seconds"])
     if result.returncode != 0:
         error = first_error(result.stdout + result.stderr, copies)
         record["build"] = {"ok": False, "error": error}
@@ -279,7 +279,7 @@ def grade_one(path, kit, settings, slot):
     verdicts, cannot = {}, None
     if submitted:
         result = box.run(settings.runner + [program] + submitted, cwd=work,
-                         timeout=CHECK_SECONDS)
+                         timeout=settings.limits["step_seconds"])
         verdicts = verdicts_from(result.stdout, submitted)
         if result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):
             cannot = (result.stderr.strip().splitlines() or [f"status {result.returncode}"])[0]

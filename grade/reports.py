@@ -67,7 +67,7 @@ class Progress:
     def __init__(self, count, stream):
         self.count, self.done, self.stream = count, 0, stream
         self.on_terminal = stream.isatty()
-        self.step = max(count // 10, 1)
+        self.step = max(count // 10, 1) if count >= 20 else count + 1
 
     def advance(self, name):
         self.done += 1
@@ -75,7 +75,7 @@ class Progress:
             return
         if self.on_terminal:
             self.stream.write(f"\rgraded {self.done} of {self.count}: {name[:40]:40}")
-        elif self.done % self.step == 0 or self.done == self.count:
+        elif self.done % self.step == 0:
             self.stream.write(f"graded {self.done} of {self.count}\n")
         self.stream.flush()
 

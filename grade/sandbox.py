@@ -9,19 +9,22 @@ import subprocess
 
 # The users the job slots run as when the grader is root: no account needs to exist for them.
 FIRST_SLOT_USER = 61000
-PROCESSES = 64
-CPU_SECONDS = 120
+# The checker needs a few processes and threads (qemu-user some more), the compilers three.
+PROCESSES = 16
+CPU_SECONDS = 30
+STEP_SECONDS = 60
 FILE_BYTES = 64 << 20
 
 
 def limits_for(jobs, emulated):
-    """The address space each sandbox may take: room for an emulator's reservations, within what
-    the machine's memory shares out among the jobs that run at once."""
+    """What each sandbox may take: the memory the machine shares out among the jobs that run at
+    once, at most 2 GiB of address space (an emulator fits in that too), and more CPU time for a
+    check under an emulator. A wall-clock limit on each step, in the grader, ends the rest."""
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
-    wanted = (8 << 30) if emulated else (2 << 30)
     share = max(memory // max(jobs, 1), 1 << 30)
-    return {"address_space": wanted if emulated else min(wanted, share),
-            "processes": PROCESSES, "cpu_seconds": CPU_SECONDS, "file_bytes": FILE_BYTES}
+    return {"address_space": min(2 << 30, share), "processes": PROCESSES,
+            "cpu_seconds": CPU_SECONDS * (4 if emulated else 1), "file_bytes": FILE_BYTES,
+            "step_seconds": STEP_SECONDS * (5 if emulated else 1)}
 
 
 def usable():
@@ -36,8 +39,9 @@ def usable():
 
 
 class Sandbox:
-    def __init__(self, kind, work, slot, limits):
+    def __init__(self, kind, work, slot, limits, read_only):
         self.kind = kind
+        self.read_only = read_only
         self.work = work
         self.limits = limits
         self.as_root = os.geteuid() == 0
@@ -53,29 +57,28 @@ class Sandbox:
                 os.chown(os.path.join(place, name), self.user, self.user, follow_symlinks=False)
 
     def command(self, words, cwd):
-        limits = ["prlimit", f"--as={self.limits['address_space']}",
-                  f"--cpu={self.limits['cpu_seconds']}", f"--fsize={self.limits['file_bytes']}"]
+        limits = [f"--as={self.limits['address_space']}", f"--cpu={self.limits['cpu_seconds']}",
+                  f"--fsize={self.limits['file_bytes']}"]
+        # Niced, so that a submission that spins only takes what the machine has to spare.
+        niced = ["nice", "-n", "10"]
         if self.kind != "bwrap":
-            return limits + ["--"] + words
-        limits.insert(1, f"--nproc={self.limits['processes']}")
+            return niced + ["prlimit", *limits, "--"] + words
+        limits.append(f"--nproc={self.limits['processes']}")
         prefix = []
         if self.as_root:
             prefix = ["setpriv", f"--reuid={self.user}", f"--regid={self.user}", "--clear-groups",
                       "--"]
         # The whole file system read-only; over the private /tmp again whatever of it is needed:
-        # the project's folder (which may lie in /tmp), then the submission's, writable.
+        # the project's folder and the kit's (either may lie in /tmp), then the submission's,
+        # writable.
         visible = []
-        for path in sorted({os.path.realpath(p) for p in self.read_only_paths()}):
+        for path in sorted({os.path.realpath(p) for p in self.read_only}):
             visible += ["--ro-bind", path, path]
         box = ["bwrap", "--unshare-all", "--die-with-parent", "--new-session",
                "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
                *visible, "--bind", self.work, self.work, "--chdir", cwd,
                "--setenv", "TMPDIR", "/tmp", "--setenv", "HOME", self.work]
-        return prefix + box + limits + ["--"] + words
-
-    def read_only_paths(self):
-        here = os.path.dirname(os.path.abspath(__file__))
-        return [os.path.dirname(here)] + getattr(self, "extra_read_only", [])
+        return prefix + box + niced + ["prlimit", *limits, "--"] + words
 
     def run(self, words, cwd, timeout):
         """Runs a command in the sandbox; one that outlives its time is ended, with all it

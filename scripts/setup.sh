@@ -65,6 +65,8 @@ if { [ "$purpose" = test ] || [ "$purpose" = target ]; } && $on_debian; then
     lacks_any_of "GoogleTest, which the tests are written with" libgtest-dev libgmock-dev
     lacks_any_of "libvterm, the terminal emulator that draws the screens the terminal tests compare" libvterm-dev
     command -v pkg-config >/dev/null || lacks pkg-config "pkg-config, through which CMake finds libvterm"
+    lacks_any_of "bubblewrap, the sandbox that ./grade.sh grades in" bubblewrap
+    lacks_any_of "the readers of the grade's JUnit XML and JSON reports" python3-junitparser python3-jsonschema
 fi
 
 if [ -z "$missing_packages" ]; then

@@ -169,29 +169,66 @@ def owner_of(symbols, offset):
     return None
 
 
-def calls_outside(objdump, objects, routines):
-    """For each routine the objects define, the symbols outside them that its code reaches."""
+# The instructions that ask the system for something, on any of the targets.
+SYSTEM_CALL = re.compile(r"^(syscall|sysenter|svc|swi|ecall|int\s+\$?0x80|trap\s+#0)\b")
+
+
+def reach(objdump, objects, routines):
+    """For each routine the objects define, the symbols of the objects that its code reaches
+    (its own first) and the symbols outside them that it refers to."""
     defined, references = symbol_graph(objdump, objects)
     local_names = {(obj, name) for (obj, name) in references}
-    outside = {}
+    reached_by = {}
     for routine in routines:
         if routine not in defined:
             continue
-        seen, reached, todo = set(), set(), [(defined[routine], routine)]
+        seen, outside, todo = [], set(), [(defined[routine], routine)]
         while todo:
             obj, name = todo.pop()
             if (obj, name) in seen:
                 continue
-            seen.add((obj, name))
+            seen.append((obj, name))
             for target in references.get((obj, name), ()):
                 if target in defined:
                     todo.append((defined[target], target))
                 elif (obj, target) in local_names or target.startswith("."):
                     todo.append((obj, target))
                 elif target not in LINKER_SYMBOLS and not target.startswith("__x86.get_pc_thunk"):
-                    reached.add(target)
-        outside[routine] = sorted(reached)
-    return outside
+                    outside.add(target)
+        reached_by[routine] = (seen, sorted(outside))
+    return reached_by
+
+
+def system_calls(objdump, objects):
+    """Where the objects' code holds a system-call instruction: for each (object, symbol), the
+    first such instruction and its offset in the symbol."""
+    found = {}
+    for obj in objects:
+        symbol = None
+        for line in objdump("-d", "--no-show-raw-insn", obj).splitlines():
+            header = re.match(r"^[0-9a-fA-F]+ <(.+)>:$", line)
+            if header:
+                symbol, start = header.group(1), None
+                continue
+            m = re.match(r"^\s*([0-9a-fA-F]+):\s+(.*\S)\s*$", line)
+            if not m or symbol is None:
+                continue
+            address = int(m.group(1), 16)
+            start = address if start is None else start
+            instruction = re.sub(r"\s+", " ", m.group(2).split(";")[0].split("//")[0].strip())
+            if SYSTEM_CALL.match(instruction) and (obj, symbol) not in found:
+                found[(obj, symbol)] = (instruction, address - start)
+    return found
+
+
+def system_call_in(routine, reached, asks_system):
+    """The first system-call instruction in the code that the routine reaches, with the symbol
+    it lies in and its offset there; None when there is none."""
+    for place in reached.get(routine, ([], []))[0]:
+        if place in asks_system:
+            instruction, offset = asks_system[place]
+            return instruction, place[1], offset
+    return None
 
 
 def defining_files(objdump, objects, sources, routines):
@@ -268,14 +305,17 @@ def grade_one(path, kit, settings, slot):
         objects.append(obj)
     objdump = lambda *arguments: box.run([kit.objdump, *arguments], cwd=work, timeout=60).stdout
     origins = defining_files(objdump, objects, sources, settings.routines)
-    outside = calls_outside(objdump, objects, settings.routines)
+    reached = reach(objdump, objects, settings.routines)
+    asks_system = system_calls(objdump, objects)
     program = os.path.join(work, "check_routines")
     result = box.run(kit.link_command(objects, program), cwd=work, timeout=settings.limits["step_seconds"])
     if result.returncode != 0:
         error = first_error(result.stdout + result.stderr, copies)
         record["build"] = {"ok": False, "error": error}
         return fail_all("build_failed", "does not link: " + error)
-    submitted = [routine for routine in settings.routines if routine in origins]
+    # A routine whose code holds a system call is not run at all: nothing it tries happens.
+    submitted = [routine for routine in settings.routines
+                 if routine in origins and not system_call_in(routine, reached, asks_system)]
     verdicts, cannot = {}, None
     if submitted:
         result = box.run(settings.runner + [program] + submitted, cwd=work,
@@ -288,6 +328,11 @@ def grade_one(path, kit, settings, slot):
     for routine in settings.routines:
         if routine not in origins:
             entry = routine_record(routine, "not_submitted", "not submitted")
+        elif system_call_in(routine, reached, asks_system):
+            instruction, symbol, offset = system_call_in(routine, reached, asks_system)
+            entry = routine_record(routine, "fault",
+                                   f"makes a system call ({instruction} at {symbol}+{offset:#x}); "
+                                   "a routine asks the system for nothing")
         elif routine in verdicts:
             verdict = verdicts[routine]
             entry = routine_record(routine, "ok" if verdict["ok"] else "fault",
@@ -296,7 +341,7 @@ def grade_one(path, kit, settings, slot):
             entry = routine_record(routine, "cannot_check",
                                    "could not be checked: " + (cannot or "no verdict"))
         entry["file"] = origins.get(routine)
-        entry["calls_outside"] = outside.get(routine, [])
+        entry["calls_outside"] = reached[routine][1] if routine in reached else []
         if entry["again"]:
             entry["again"] = entry["again"].replace(program, os.path.relpath(program))
         record["routines"].append(entry)

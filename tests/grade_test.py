@@ -33,6 +33,7 @@ EXPECTED = {
     "calls_outside": {r: ("ok", "ok") for r in ROUTINES},
     "writes_outside": {"count_length": ("ok", "ok")},
     "forks_forever": {"count_length": ("cannot_check", "could not be checked")},
+    "system_call": {"count_length": ("fault", "makes a system call (syscall at count_length+0x5)")},
 }
 
 

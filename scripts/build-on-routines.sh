@@ -31,10 +31,10 @@ case $builds in
 esac
 if [ "$target" = native ]; then
     build_folder=$builds/release$routines_label
-    configure_options="--preset release"
+    configure_options="--preset release -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 else
     build_folder=$builds/$target_build-run$routines_label
-    configure_options="$target_configure -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+    configure_options="$target_configure -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
     # shellcheck disable=SC2086 # one word a package
     scripts/setup.sh target "$target" $target_packages
 fi

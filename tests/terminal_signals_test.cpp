@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -202,8 +203,40 @@ const int outside_ending_signals[] = {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE
 // The half-typed line, shown by line input's echo: the terminal holds it, not yet read.
 const std::string half_line = "ci";
 
+class HalfTypedLine : public ProgramOnTerminal {
+  protected:
+    // Types the half line once the program reads the line, its handler for signal_number in
+    // place: in a starting mode that already is line input, no change of mode shows when the
+    // line read has begun, but Linux shows the signals a process catches.
+    void type_half_line_during_the_read(int signal_number) {
+        wait_for_screen_text(prompt);
+        wait_for_line_input();
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!catches(signal_number)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the program never catches signal " << signal_number;
+            std::this_thread::sleep_for(2ms);
+        }
+        type(half_line);
+        wait_for_screen_text(prompt + half_line);
+    }
+
+  private:
+    // True where the system does not show it.
+    bool catches(int signal_number) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigCgt:")) {
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                return ((caught >> (signal_number - 1)) & 1U) != 0;
+            }
+        }
+        return true;
+    }
+};
+
 class EndingSignalDuringTheLine
-    : public ProgramOnTerminal,
+    : public HalfTypedLine,
       public testing::WithParamInterface<std::tuple<line_start_case, int>> {};
 
 // The keyboard's own signals discard what was typed of the line; one from outside must too, or
@@ -216,10 +249,7 @@ TEST_P(EndingSignalDuringTheLine, DiscardsTheHalfTypedLine) {
     launch how;
     how.starting_mode = line_start.starting_mode;
     start(how);
-    wait_for_screen_text(prompt);
-    wait_for_line_input();
-    type(half_line);
-    wait_for_screen_text(prompt + half_line);
+    type_half_line_during_the_read(ending);
     kill(pid_, ending);
     const exit_status status = wait_for_exit();
 
@@ -387,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, TerminatedInTheBackground,
                                          background_case{"terminal_taken_while_raw", false}),
                          named_cases::case_name);
 
-class StopDuringTheHalfTypedLine : public ProgramOnTerminal,
+class StopDuringTheHalfTypedLine : public HalfTypedLine,
                                    public testing::WithParamInterface<line_start_case> {};
 
 // The stop discards the half-typed line, which would otherwise begin the shell's `fg`; once
@@ -395,10 +425,7 @@ class StopDuringTheHalfTypedLine : public ProgramOnTerminal,
 TEST_P(StopDuringTheHalfTypedLine, DiscardsItAndReadsTheLineOnceContinued) {
     SKIP_UNDER_WINE(wine_job_control);
     start_as_job(GetParam().starting_mode);
-    wait_for_screen_text(prompt);
-    wait_for_line_input();
-    type(half_line);
-    wait_for_screen_text(prompt + half_line);
+    type_half_line_during_the_read(SIGTSTP);
     kill(pid_, SIGTSTP);
     EXPECT_EQ(wait_until_job_stops(), SIGTSTP);
     expect_mode_as_before();

@@ -130,6 +130,10 @@ TEST_P(LineFromAStartingMode, IsReadInLineInputAndTheModeFoundComesBack) {
 INSTANTIATE_TEST_SUITE_P(Modes, LineFromAStartingMode, testing::ValuesIn(starting_mode_cases),
                          named_cases::case_name);
 
+const char* const wine_meets_line_feed =
+    "Enter typed before wine's console makes the terminal raw goes through the terminal's ICRNL "
+    "and reaches wine as Ctrl+J, which ends no line";
+
 struct typed_before_case {
     const char* name;
     mode_change starting_mode; // null: canonical, as a shell leaves it
@@ -147,10 +151,10 @@ const typed_before_case typed_before_cases[] = {
      nullptr},
     {"raw_half_line", editor_raw_enter_as_carriage_return, "ci", "ao\r", false, nullptr},
     {"raw_enter_as_line_feed_line_and_key", editor_raw_enter_as_line_feed, "ciao\r" + key, "", true,
-     nullptr},
-    {"cbreak_line_and_key", cbreak, "ciao\r" + key, "", true, nullptr},
-    {"cbreak_half_line", cbreak_without_echo, "ci", "ao\r", false, nullptr},
-    {"canonical_line_and_key", nullptr, "ciao\r" + key, "", true, nullptr},
+     wine_meets_line_feed},
+    {"cbreak_line_and_key", cbreak, "ciao\r" + key, "", true, wine_meets_line_feed},
+    {"cbreak_half_line", cbreak_without_echo, "ci", "ao\r", false, wine_leaves_icrnl},
+    {"canonical_line_and_key", nullptr, "ciao\r" + key, "", true, wine_meets_line_feed},
     {"canonical_half_line", nullptr, "ci", "ao\r", false, nullptr},
 };
 

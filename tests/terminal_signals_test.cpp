@@ -222,8 +222,12 @@ class HalfTypedLine : public ProgramOnTerminal {
     }
 
   private:
-    // True where the system does not show it.
+    // True where the system does not show it, and under wine, whose console holds the half line
+    // and whose process leaves some signals alone.
     bool catches(int signal_number) const {
+        if (under_wine()) {
+            return true;
+        }
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         for (std::string line; std::getline(status, line);) {
             if (line.starts_with("SigCgt:")) {

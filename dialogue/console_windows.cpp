@@ -222,7 +222,9 @@ void begin_line(std::FILE* source) {
     if (descriptor < 0) {
         return;
     }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    // The C runtime hands the handle out as a number.
+    auto* const handle =
+        reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); // NOLINT(performance-no-int-to-ptr)
     DWORD mode = 0;
     if (_isatty(descriptor) != 0 && GetConsoleMode(handle, &mode) != FALSE) {
         line_console = handle;

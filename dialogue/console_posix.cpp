@@ -92,6 +92,10 @@ bool nothing_yet(int failure) {
 
 // A stop and continue on the way interrupts the read, which goes on in line input set again.
 int next_terminal_byte() {
+    if (unsigned char typed_before = 0;
+        line_input_set && read_byte_from_before_line_input(typed_before)) {
+        return typed_before;
+    }
     for (;;) {
         unsigned char byte = 0;
         const ssize_t got = read(line_terminal, &byte, 1);

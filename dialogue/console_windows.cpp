@@ -6,8 +6,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <clocale>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace {
@@ -117,6 +119,65 @@ bool leave_raw_mode_and_close(HANDLE keyboard) {
     return restored;
 }
 
+// The console that standard input is, while its line is read; else INVALID_HANDLE_VALUE. The C
+// runtime's own console read is left out: what it gives for a non-ASCII character differs from
+// one runtime to another, and the console's byte read gives a 0 for one where the input code page
+// is UTF-8.
+HANDLE line_console = INVALID_HANDLE_VALUE;
+
+// What the console gave of the line so far, as bytes in its input code page, and how far the
+// line read has taken them. A read in line input gives no more than the line, so nothing of a key
+// typed ahead comes in here.
+struct console_line_bytes {
+    char bytes[256];
+    int end = 0;
+    int next = 0;
+};
+console_line_bytes line_bytes;
+
+// The C runtime's text mode ends the input at Ctrl+Z, as users expect at the console.
+constexpr int control_z = 0x1A;
+
+// A character from beyond the first 65536 comes as two UTF-16 units, kept together; units for
+// which the code page has no byte become its default character, as the console's own byte read
+// gives them.
+bool read_more_of_the_line() {
+    constexpr DWORD most_units = 64;
+    wchar_t units[most_units + 1];
+    DWORD count = 0;
+    if (ReadConsoleW(line_console, units, most_units, &count, nullptr) == FALSE || count == 0) {
+        return false;
+    }
+    if (units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF) {
+        DWORD low = 0;
+        if (ReadConsoleW(line_console, units + count, 1, &low, nullptr) != FALSE) {
+            count += low;
+        }
+    }
+    line_bytes.end =
+        WideCharToMultiByte(GetConsoleCP(), 0, units, static_cast<int>(count), line_bytes.bytes,
+                            sizeof line_bytes.bytes, nullptr, nullptr);
+    line_bytes.next = 0;
+    return line_bytes.end > 0;
+}
+
+int next_console_byte() {
+    if (line_bytes.next == line_bytes.end && !read_more_of_the_line()) {
+        return EOF;
+    }
+    const int byte = static_cast<unsigned char>(line_bytes.bytes[line_bytes.next]);
+    ++line_bytes.next;
+    return byte == control_z ? EOF : byte;
+}
+
+// The program writes the line back in the console's input code page. A C runtime that passes
+// what it writes to the console through its locale's code page (wine's does so in the C locale
+// too, where each byte becomes the character of the same number) is told that code page, so
+// that it shows the line as typed.
+void write_in_the_input_code_page() {
+    static_cast<void>(std::setlocale(LC_CTYPE, ("." + std::to_string(GetConsoleCP())).c_str()));
+}
+
 } // namespace
 
 int byte_in_code_page(unsigned code_page, char32_t character) {
@@ -158,13 +219,26 @@ int read_key() {
 // a byte 0x1A; at the console, Ctrl+Z then Enter still ends the input, as users expect there.
 void begin_line(std::FILE* source) {
     const int descriptor = _fileno(source);
-    if (descriptor >= 0 && _isatty(descriptor) == 0) {
+    if (descriptor < 0) {
+        return;
+    }
+    // The C runtime hands the handle out as a number.
+    auto* const handle =
+        reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); // NOLINT(performance-no-int-to-ptr)
+    DWORD mode = 0;
+    if (_isatty(descriptor) != 0 && GetConsoleMode(handle, &mode) != FALSE) {
+        line_console = handle;
+        line_bytes = {};
+        write_in_the_input_code_page();
+    } else if (_isatty(descriptor) == 0) {
         _setmode(descriptor, _O_BINARY);
     }
 }
 
 int next_line_byte(std::FILE* source) {
-    return std::getc(source);
+    return line_console != INVALID_HANDLE_VALUE ? next_console_byte() : std::getc(source);
 }
 
-void end_line(std::FILE* /*source*/) {}
+void end_line(std::FILE* /*source*/) {
+    line_console = INVALID_HANDLE_VALUE;
+}

@@ -11,11 +11,18 @@
 //   a continue        stopped -> ours, the mode the terminal then has taken as the one found;
 //   an ending signal  ours -> found, and the program ends by that signal;
 //   leave_mode        ours -> found.
+//
+// A stop or an ending signal during line input first discards what was typed and not yet read,
+// as the keyboard's own signal keys do: left in the terminal, a half-typed line would begin the
+// shell's next command.
 #include "terminal_mode_posix.h"
+
+#include "readable_wait_posix.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,6 +101,8 @@ struct terminal_state {
     termios ours_in_effect{};
     volatile std::sig_atomic_t ours_set = 0;
     volatile std::sig_atomic_t lost = 0;
+    // How many of the bytes the terminal held when line input was last set are still unread.
+    volatile std::sig_atomic_t unread_from_before = 0;
     // The signals whose actions the program replaced, and the actions they had before.
     sigset_t replaced{};
     std::array<struct sigaction, signal_end> actions_before{};
@@ -124,12 +133,25 @@ bool holds_terminal() {
     return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
+// A terminal switched to canonical input hands on what it held as a line of its own, which is
+// all it counts as readable then; one that already was canonical counts only its ended lines,
+// whose carriage returns its mode has already seen to.
+std::sig_atomic_t bytes_held_from_before() {
+    int held = 0;
+    if (state.use != terminal_use::line_input || (state.found.c_lflag & ICANON) != 0 ||
+        ioctl(state.terminal, FIONREAD, &held) != 0) {
+        return 0;
+    }
+    return held;
+}
+
 // TCSANOW, not TCSAFLUSH: what was typed before the read began still counts.
 bool set_ours() {
     termios in_effect{};
     if (set_mode(mode_for(state.use, state.found)) && tcgetattr(state.terminal, &in_effect) == 0 &&
         holds(state.use, in_effect)) {
         state.ours_in_effect = in_effect;
+        state.unread_from_before = bytes_held_from_before();
         state.ours_set = 1;
         return true;
     }
@@ -306,7 +328,19 @@ void put_back_handlers() {
 
 // ---- The handlers
 
+// Only while the program holds the terminal in line input: the shell's input is not its own, and
+// the key wait leaves nothing typed behind. NOFLSH in the mode found keeps what was typed, as it
+// does for the signal keys.
+void discard_unread_line() {
+    if (state.ours_set != 0 && state.use == terminal_use::line_input &&
+        (state.found.c_lflag & NOFLSH) == 0) {
+        static_cast<void>(tcflush(state.terminal, TCIFLUSH));
+        state.unread_from_before = 0;
+    }
+}
+
 extern "C" void put_back_mode_and_end(int signal_number) {
+    discard_unread_line();
     static_cast<void>(put_back_found_mode());
     // Held until this handler returns, the signal then ends the program by its default action.
     take_default_action(signal_number);
@@ -315,6 +349,7 @@ extern "C" void put_back_mode_and_end(int signal_number) {
 
 extern "C" void put_back_mode_and_stop(int signal_number) {
     const int saved_errno = errno;
+    discard_unread_line();
     static_cast<void>(put_back_found_mode());
     stop_by(signal_number);
     // An orphaned process group is not stopped, and gets no SIGCONT to take the terminal again.
@@ -335,6 +370,7 @@ bool enter_mode(int terminal, terminal_use use) {
     state.use = use;
     state.ours_set = 0;
     state.lost = 0;
+    state.unread_from_before = 0;
     if (tcgetattr(terminal, &state.found) != 0) {
         return false;
     }
@@ -365,4 +401,24 @@ bool leave_mode() {
     // A signal that came meanwhile now takes its own action, with the mode already back.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return put_back;
+}
+
+// With every signal held, no stop can discard the bytes between the count and the read, nor a
+// continue count them anew; they are readable at once, so the read cannot keep the signals
+// waiting.
+bool read_byte_from_before_line_input(unsigned char& byte) {
+    sigset_t before;
+    hold_every_signal(before);
+    bool got = false;
+    if (state.unread_from_before > 0) {
+        got = wait_until_readable(state.terminal, std::chrono::milliseconds::zero()) ==
+                  readiness::readable &&
+              read(state.terminal, &byte, 1) == 1;
+        state.unread_from_before = got ? state.unread_from_before - 1 : 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (got && byte == '\r') {
+        byte = '\n';
+    }
+    return got;
 }

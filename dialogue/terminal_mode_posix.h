@@ -22,3 +22,9 @@ bool mode_lost();
 // Puts back the mode found and the signal actions that were in place; false when the mode
 // could not be put back.
 bool leave_mode();
+
+// Line input set over a mode that was not canonical finds in the terminal the bytes typed before
+// it, which came in unconverted: their carriage return, Enter's in raw mode, was never made the
+// line feed that ends a line. Reads the next of them into byte, a carriage return made a line
+// feed as line input would have made it; false once none of them is left.
+bool read_byte_from_before_line_input(unsigned char& byte);

@@ -98,8 +98,14 @@ void act_as_shell(char* const* arguments, int terminal, int orders, int replies)
     _exit(0);
 }
 
-void ProgramOnTerminal::start_as_job() {
+void ProgramOnTerminal::start_as_job(mode_change starting_mode) {
     ASSERT_NO_FATAL_FAILURE(open_terminal());
+    if (starting_mode != nullptr) {
+        termios mode{};
+        ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+        starting_mode(mode);
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
+    }
     ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
     int orders[2];
     int replies[2];

@@ -164,6 +164,9 @@ void ProgramOnTerminal::start(const launch& how) {
     }
     // The mode as the terminal took it, against which the mode afterwards is compared.
     ASSERT_EQ(tcgetattr(master_, &mode_before_), 0);
+    if (!how.typed_before_start.empty()) {
+        type(how.typed_before_start);
+    }
     if (!how.input_path.empty()) {
         input_ = open(how.input_path.c_str(), how.input_flags);
         ASSERT_GE(input_, 0) << how.input_path;
@@ -244,6 +247,54 @@ void ProgramOnTerminal::wait_for_raw_mode() const {
         ASSERT_LT(steady_clock::now(), deadline) << "the keyboard never went raw";
         std::this_thread::sleep_for(2ms);
     }
+}
+
+void ProgramOnTerminal::wait_for_line_input() const {
+    if (under_wine()) {
+        wait_for_raw_mode();
+        return;
+    }
+    const auto deadline = steady_clock::now() + patience;
+    const auto in_line_input = [](const termios& mode) {
+        return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) &&
+               (mode.c_iflag & (ICRNL | INLCR | IGNCR)) == ICRNL;
+    };
+    while (!in_line_input(mode_now())) {
+        ASSERT_LT(steady_clock::now(), deadline)
+            << "the line is read in another mode than line input";
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void ProgramOnTerminal::wait_for_the_key_wait() const {
+    wait_for_raw_mode();
+    if (under_wine()) {
+        return;
+    }
+    const auto deadline = steady_clock::now() + patience;
+    while ((mode_now().c_lflag & (ECHO | ISIG | IEXTEN)) != 0) {
+        ASSERT_LT(steady_clock::now(), deadline) << "the key wait is not raw";
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+// Read on the terminal's own side, which the test holds open; no read there waits, with VMIN
+// and VTIME 0.
+std::string ProgramOnTerminal::left_for_the_shell() const {
+    termios mode{};
+    EXPECT_EQ(tcgetattr(slave_, &mode), 0);
+    termios unread_bytes_visible = mode;
+    unread_bytes_visible.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    unread_bytes_visible.c_cc[VMIN] = 0;
+    unread_bytes_visible.c_cc[VTIME] = 0;
+    EXPECT_EQ(tcsetattr(slave_, TCSANOW, &unread_bytes_visible), 0);
+    std::string left;
+    char bytes[256];
+    for (ssize_t got = 0; (got = read(slave_, bytes, sizeof bytes)) > 0;) {
+        left.append(bytes, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
+    return left;
 }
 
 void ProgramOnTerminal::type(const std::string& bytes) const {

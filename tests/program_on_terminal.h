@@ -77,6 +77,9 @@ struct launch {
     // it; input_path is then left empty.
     bool input_non_blocking = false;
     mode_change starting_mode = nullptr;
+    // Typed before the program starts, in the starting mode, as while `stty raw; sleep 1;
+    // program` sleeps.
+    std::string typed_before_start{};
 };
 
 class ProgramOnTerminal : public testing::Test {
@@ -87,10 +90,11 @@ class ProgramOnTerminal : public testing::Test {
     // terminal's slave side open, so the terminal and its mode outlive the program.
     void start(const launch& how = {});
 
-    // Starts the program as a shell starts a job: in a process group of its own, given the
-    // terminal, under a small parent in the same session that stands for the shell and does
-    // its job control on the orders below (job_control_shell.h). pid_ is the program's.
-    void start_as_job();
+    // Starts the program as a shell starts a job, the terminal in starting_mode (null: as it
+    // is): in a process group of its own, given the terminal, under a small parent in the same
+    // session that stands for the shell and does its job control on the orders below
+    // (job_control_shell.h). pid_ is the program's.
+    void start_as_job(mode_change starting_mode = nullptr);
 
     // Waits until the job has stopped and gives the signal that stopped it, 0 if it ended.
     int wait_until_job_stops();
@@ -122,6 +126,18 @@ class ProgramOnTerminal : public testing::Test {
 
     // The keyboard is raw once canonical mode is off; a key sent before would be echoed.
     void wait_for_raw_mode() const;
+
+    // While the line is read the terminal is in line input; wine's console takes the terminal's
+    // line input for its own, once it has made the terminal raw.
+    void wait_for_line_input() const;
+
+    // The key wait's raw mode has no echo and no signal keys, which cbreak modes still have;
+    // wine's has signal keys.
+    void wait_for_the_key_wait() const;
+
+    // What was typed and read by no one, and would reach the shell: a line not yet ended too,
+    // which a canonical terminal counts nowhere, so the input is read byte by byte for a moment.
+    std::string left_for_the_shell() const;
 
     void type(const std::string& bytes) const;
 

@@ -4,6 +4,7 @@
 // comes back exactly.
 #include "named_cases.h"
 #include "program_on_terminal.h"
+#include "starting_modes.h"
 
 #include <csignal>
 #include <string>
@@ -16,35 +17,6 @@ using named_cases::PrintTo;
 
 using namespace terminal_testing;
 using namespace std::chrono_literals;
-
-// An editor's raw mode, with Enter still sent on as a line feed.
-void editor_raw_enter_as_line_feed(termios& mode) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INPCK | ISTRIP | IXON);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-}
-
-// Enter arrives as the carriage return it sends.
-void editor_raw_enter_as_carriage_return(termios& mode) {
-    editor_raw_enter_as_line_feed(mode);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-}
-
-void cbreak(termios& mode) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-}
-
-void cbreak_without_echo(termios& mode) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-}
-
-void byte_by_byte(termios& mode, cc_t least_bytes, cc_t tenths_of_a_second) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-    mode.c_cc[VMIN] = least_bytes;
-    mode.c_cc[VTIME] = tenths_of_a_second;
-}
 
 // A read gives what has arrived, nothing at all if nothing has.
 void reads_return_at_once(termios& mode) {
@@ -95,76 +67,8 @@ const starting_mode_case starting_mode_cases[] = {
 // The closing key: no message holds an x, so its echo, typed ahead in line input, stands out.
 const std::string key = "x";
 
-class LineFromTheTerminal : public ProgramOnTerminal {
-  protected:
-    // The program's terminal opened anew, so that what it leaves in the terminal's input can be
-    // read once it has ended: its standard input, once it is running.
-    void open_terminal_of_program() {
-        terminal_ = open(("/proc/" + std::to_string(pid_) + "/fd/0").c_str(),
-                         O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(terminal_, 0) << "the program's terminal";
-    }
-
-    void TearDown() override {
-        if (terminal_ >= 0) {
-            close(terminal_);
-        }
-        ProgramOnTerminal::TearDown();
-    }
-
-    // What was typed and read by no one, and would reach the shell: a line not yet ended too,
-    // which a canonical terminal counts nowhere, so the input is read byte by byte for a moment.
-    std::string left_for_the_shell() const {
-        termios mode{};
-        EXPECT_EQ(tcgetattr(terminal_, &mode), 0);
-        termios unread_bytes_visible = mode;
-        byte_by_byte(unread_bytes_visible, 0, 0);
-        EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &unread_bytes_visible), 0);
-        std::string left;
-        char bytes[256];
-        for (ssize_t got = 0; (got = read(terminal_, bytes, sizeof bytes)) > 0;) {
-            left.append(bytes, static_cast<std::size_t>(got));
-        }
-        EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &mode), 0);
-        return left;
-    }
-
-    // While the line is read the terminal is in line input; wine's console takes the terminal's
-    // line input for its own, once it has made the terminal raw.
-    void wait_for_line_input() const {
-        if (under_wine()) {
-            wait_for_raw_mode();
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        const auto in_line_input = [](const termios& mode) {
-            return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) &&
-                   (mode.c_iflag & (ICRNL | INLCR | IGNCR)) == ICRNL;
-        };
-        while (!in_line_input(mode_now())) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                << "the line is read in another mode than line input";
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-    // The key wait's raw mode has no echo and no signal keys, which cbreak modes still have;
-    // wine's has signal keys.
-    void wait_for_the_key_wait() const {
-        wait_for_raw_mode();
-        if (under_wine()) {
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while ((mode_now().c_lflag & (ECHO | ISIG | IEXTEN)) != 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key wait is not raw";
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-  private:
-    int terminal_ = -1;
-};
+// While the line is read, the terminal is in line input.
+class LineFromTheTerminal : public ProgramOnTerminal {};
 
 class LineFromAStartingMode : public LineFromTheTerminal,
                               public testing::WithParamInterface<starting_mode_case> {};
@@ -191,7 +95,6 @@ TEST_P(LineFromAStartingMode, IsReadInLineInputAndTheModeFoundComesBack) {
     how.starting_mode = mode.starting_mode;
     start(how);
     wait_for_screen_text(prompt);
-    open_terminal_of_program();
     wait_for_line_input();
     if (mode.slow_typer) {
         std::this_thread::sleep_for(600ms);
@@ -227,6 +130,72 @@ TEST_P(LineFromAStartingMode, IsReadInLineInputAndTheModeFoundComesBack) {
 INSTANTIATE_TEST_SUITE_P(Modes, LineFromAStartingMode, testing::ValuesIn(starting_mode_cases),
                          named_cases::case_name);
 
+const char* const wine_meets_line_feed =
+    "Enter typed before wine's console makes the terminal raw goes through the terminal's ICRNL "
+    "and reaches wine as Ctrl+J, which ends no line";
+
+struct typed_before_case {
+    const char* name;
+    mode_change starting_mode; // null: canonical, as a shell leaves it
+    std::string typed_before;  // typed before the program starts: before line input is set
+    std::string typed_later;   // typed once the line is read in line input
+    bool key_typed_ahead;      // the key typed with the bytes before the start
+    const char* wine_gap;      // why wine cannot pass the case, if it cannot
+};
+
+// Enter, typed before line input is set, is a carriage return wherever the mode found does not
+// turn it into a line feed, as raw mode does not; line input must end the line there all the same.
+const typed_before_case typed_before_cases[] = {
+    {"raw_line_and_key", editor_raw_enter_as_carriage_return, "ciao\r" + key, "", true, nullptr},
+    {"raw_line_then_key_at_the_wait", editor_raw_enter_as_carriage_return, "ciao\r", "", false,
+     nullptr},
+    {"raw_half_line", editor_raw_enter_as_carriage_return, "ci", "ao\r", false, nullptr},
+    {"raw_enter_as_line_feed_line_and_key", editor_raw_enter_as_line_feed, "ciao\r" + key, "", true,
+     wine_meets_line_feed},
+    {"cbreak_line_and_key", cbreak, "ciao\r" + key, "", true, wine_meets_line_feed},
+    {"cbreak_half_line", cbreak_without_echo, "ci", "ao\r", false, wine_leaves_icrnl},
+    {"canonical_line_and_key", nullptr, "ciao\r" + key, "", true, wine_meets_line_feed},
+    {"canonical_half_line", nullptr, "ci", "ao\r", false, nullptr},
+};
+
+class TypedBeforeTheStart : public LineFromTheTerminal,
+                            public testing::WithParamInterface<typed_before_case> {};
+
+TEST_P(TypedBeforeTheStart, EndsTheLineAtEnterAndLeavesWhatFollowsForTheKey) {
+    const typed_before_case& typed = GetParam();
+    if (typed.wine_gap != nullptr) {
+        SKIP_UNDER_WINE(typed.wine_gap);
+    }
+    launch how;
+    how.starting_mode = typed.starting_mode;
+    how.typed_before_start = typed.typed_before;
+    start(how);
+    if (!typed.typed_later.empty()) {
+        wait_for_screen_text(prompt);
+        wait_for_line_input();
+        type(typed.typed_later);
+    }
+    if (!typed.key_typed_ahead) {
+        wait_for_screen_text(message_6_end);
+        wait_for_the_key_wait();
+        type(key);
+    }
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, key[0]);
+    // Where the mode found echoes, the bytes typed before the start stand before the messages.
+    std::string shown = screen();
+    std::erase(shown, key[0]);
+    EXPECT_NE(shown.find("La lunghezza della stringa ciao e': 4"), std::string::npos) << screen();
+    EXPECT_TRUE(shown.ends_with("CIAO" + message_6_end)) << screen();
+    expect_mode_as_before();
+    EXPECT_EQ(left_for_the_shell(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TypedBeforeTheStart, testing::ValuesIn(typed_before_cases),
+                         named_cases::case_name);
+
 // A signal that ends the program while it reads the line puts the mode found back first, here a
 // cbreak mode without echo.
 TEST_F(LineFromTheTerminal, SignalDuringTheLinePutsTheModeFoundBack) {
@@ -235,7 +204,6 @@ TEST_F(LineFromTheTerminal, SignalDuringTheLinePutsTheModeFoundBack) {
     how.starting_mode = cbreak_without_echo;
     start(how);
     wait_for_screen_text(prompt);
-    open_terminal_of_program();
     wait_for_line_input();
     type("ci");
     kill(pid_, SIGTERM);

@@ -3,15 +3,18 @@
 // should have.
 #include "named_cases.h"
 #include "program_on_terminal.h"
+#include "starting_modes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -182,6 +185,99 @@ TEST_F(ProgramOnTerminal, SignalIgnoredAtTheStartStaysIgnored) {
     expect_mode_as_before();
 }
 
+// The mode a line is begun in: line input set over a raw, a cbreak or a canonical mode.
+struct line_start_case {
+    const char* name;
+    mode_change starting_mode; // null: canonical, as a shell leaves it
+};
+
+const line_start_case line_starts[] = {
+    {"raw", editor_raw_enter_as_carriage_return},
+    {"cbreak", cbreak_without_echo},
+    {"canonical", nullptr},
+};
+
+// Signals that a user or another program sends from outside, not from the keyboard.
+const int outside_ending_signals[] = {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE};
+
+// The half-typed line, shown by line input's echo: the terminal holds it, not yet read.
+const std::string half_line = "ci";
+
+class HalfTypedLine : public ProgramOnTerminal {
+  protected:
+    // Types the half line once the program reads the line, its handler for signal_number in
+    // place: in a starting mode that already is line input, no change of mode shows when the
+    // line read has begun, but Linux shows the signals a process catches.
+    void type_half_line_during_the_read(int signal_number) {
+        wait_for_screen_text(prompt);
+        wait_for_line_input();
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!catches(signal_number)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the program never catches signal " << signal_number;
+            std::this_thread::sleep_for(2ms);
+        }
+        type(half_line);
+        wait_for_screen_text(prompt + half_line);
+    }
+
+  private:
+    // True where the system does not show it, and under wine, whose console holds the half line
+    // and whose process leaves some signals alone.
+    bool catches(int signal_number) const {
+        if (under_wine()) {
+            return true;
+        }
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigCgt:")) {
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                return ((caught >> (signal_number - 1)) & 1U) != 0;
+            }
+        }
+        return true;
+    }
+};
+
+class EndingSignalDuringTheLine
+    : public HalfTypedLine,
+      public testing::WithParamInterface<std::tuple<line_start_case, int>> {};
+
+// The keyboard's own signals discard what was typed of the line; one from outside must too, or
+// the shell reads it as the start of its next command.
+TEST_P(EndingSignalDuringTheLine, DiscardsTheHalfTypedLine) {
+    const auto& [line_start, ending] = GetParam();
+    if (wine_gap(ending) != nullptr) {
+        SKIP_UNDER_WINE(wine_gap(ending));
+    }
+    launch how;
+    how.starting_mode = line_start.starting_mode;
+    start(how);
+    type_half_line_during_the_read(ending);
+    kill(pid_, ending);
+    const exit_status status = wait_for_exit();
+
+    EXPECT_FALSE(status.exited) << "exit status " << status.code;
+    EXPECT_EQ(status.signal, ending);
+    if (under_wine()) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!same_mode(mode_now(), mode_before()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    expect_mode_as_before();
+    EXPECT_EQ(left_for_the_shell(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalDuringTheLine,
+                         testing::Combine(testing::ValuesIn(line_starts),
+                                          testing::ValuesIn(outside_ending_signals)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    name_of(std::get<1>(info.param));
+                         });
+
 const char* const wine_job_control =
     "wine leaves its console's raw mode on the terminal when the program is stopped";
 
@@ -323,6 +419,40 @@ TEST_P(TerminatedInTheBackground, EndsWithTheModePutBack) {
 INSTANTIATE_TEST_SUITE_P(Jobs, TerminatedInTheBackground,
                          testing::Values(background_case{"stopped_then_continued", true},
                                          background_case{"terminal_taken_while_raw", false}),
+                         named_cases::case_name);
+
+class StopDuringTheHalfTypedLine : public HalfTypedLine,
+                                   public testing::WithParamInterface<line_start_case> {};
+
+// The stop discards the half-typed line, which would otherwise begin the shell's `fg`; once
+// continued, the program reads the line anew.
+TEST_P(StopDuringTheHalfTypedLine, DiscardsItAndReadsTheLineOnceContinued) {
+    SKIP_UNDER_WINE(wine_job_control);
+    start_as_job(GetParam().starting_mode);
+    type_half_line_during_the_read(SIGTSTP);
+    kill(pid_, SIGTSTP);
+    EXPECT_EQ(wait_until_job_stops(), SIGTSTP);
+    expect_mode_as_before();
+    EXPECT_EQ(left_for_the_shell(), "");
+
+    take_terminal_back();
+    continue_job(true);
+    wait_for_line_input();
+    type("ciao\r");
+    wait_for_screen_text(message_6_end);
+    wait_for_the_key_wait();
+    type("a");
+    const exit_status status = wait_for_exit();
+
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 97);
+    EXPECT_NE(screen().find("La lunghezza della stringa ciao e': 4"), std::string::npos)
+        << screen();
+    expect_mode_as_before();
+    EXPECT_EQ(left_for_the_shell(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopDuringTheHalfTypedLine, testing::ValuesIn(line_starts),
                          named_cases::case_name);
 
 } // namespace

@@ -40,6 +40,9 @@ struct line_case {
     std::string text;
     std::string upper;
     const char* wine_gap; // why wine cannot pass the case, if it cannot
+    // Where it differs, the length of the line at the Windows console, which gives it in its
+    // input code page: 437 under wine here, one byte for each of è and à.
+    int length_in_code_page_437 = 0;
 };
 
 const std::string thirty_one = "abcdefghijklmnopqrstuvwxyz01234";
@@ -51,8 +54,9 @@ const line_case line_cases[] = {
      "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", nullptr},
     {"per_cent_directives_shown_as_typed", "%s %i %n %%", "%s %i %n %%", "%S %I %N %%", nullptr},
     {"accented_letters_unchanged", "perch\xC3\xA9 gi\xC3\xA0", "perch\xC3\xA9 gi\xC3\xA0",
-     "PERCH\xC3\xA9 GI\xC3\xA0",
-     "wine 8 hands the program the line in code page 437 but shows its output in another"},
+     "PERCH\xC3\xA9 GI\xC3\xA0", nullptr, 10},
+    {"accented_letters_shown_as_typed", "caff\xC3\xA8 citt\xC3\xA0", "caff\xC3\xA8 citt\xC3\xA0",
+     "CAFF\xC3\xA8 CITT\xC3\xA0", nullptr, 11},
 };
 
 class TypedLine : public ProgramOnTerminal, public testing::WithParamInterface<line_case> {};
@@ -64,8 +68,12 @@ TEST_P(TypedLine, IsShownMeasuredCopiedAndUppercased) {
     }
     const exit_status status = run_with(line.typed, "\r");
 
-    expect_screen(expected_screen(line.typed + "\r\n", line.text,
-                                  static_cast<int>(line.text.size()), line.upper));
+    // Under wine the screen is compared as it is drawn: the line's bytes in code page 437 shown
+    // as the characters typed.
+    const int length = under_wine() && line.length_in_code_page_437 != 0
+                           ? line.length_in_code_page_437
+                           : static_cast<int>(line.text.size());
+    expect_screen(expected_screen(line.typed + "\r\n", line.text, length, line.upper));
     EXPECT_EQ(status.code, 13);
     expect_mode_as_before();
 }

@@ -41,7 +41,11 @@ status=$build_folder/check-status.$$
     sub(/^    again, alone: [^ ]+ --call /, "    again, alone: " again " --call ") { print; next }
     /^[a-z_]+ (ok|FAULT)/ { verdicts++ }
     { print }
-    END { print verdicts + 0 > (status ".verdicts") }'
+    END { print verdicts + 0 > (status ".verdicts") }' || {
+    rm -f "$status" "$status.verdicts"
+    echo "$command_name: cannot check: the report could not be written" >&2
+    exit 2
+}
 code=$(cat "$status")
 verdicts=$(cat "$status.verdicts")
 rm -f "$status" "$status.verdicts"

@@ -17,9 +17,14 @@ inline constexpr std::array kept_registers{
 
 // call_check::control_before and control_after's slots, in order: FPCR in the low bits of its
 // slot. All of it is control: the exception enables, the rounding precision and the rounding
-// mode; what the arithmetic did is recorded in FPSR, the routine's to change.
+// mode; what the arithmetic did is recorded in FPSR, the routine's to change. Then, after the
+// call of a routine that gives back a pointer, a0 exclusive-or d0 (else zero): compiled code
+// takes a pointer from a0, and d0 holds it too for callers that do not know the routine's type.
 inline constexpr std::array control_rules{
     control_rule{"FPCR"sv, 0xFFFF, true, 0, "changes FPCR"sv},
+    control_rule{"a pointer given back in both d0 and a0"sv, 0xFFFFFFFF, false, 0,
+                 "gives back its pointer in d0 but another value in a0, where a caller that "
+                 "knows its type takes it from"sv},
 };
 
 // Above the return address lie the arguments, which the routine owns and may write, and above

@@ -21,8 +21,18 @@
 // the upper and the lower 32 bits of the mantissa. They take three slots, the lower mantissa
 // first; the trampoline clears the zero bits in the exponent's slot too.
 // FPCR, the floating-point unit's rounding and exception settings, is the caller's to keep.
+// A routine that gives back a pointer gives it back in a0, where a caller that knows the
+// routine's type takes it from, and in d0 as well: the second control slot is what tells the
+// two apart (a0 exclusive-or d0), zero for a routine that gives back no pointer.
 
 #include "call_check_layout.h"
+
+// For each routine of the one list that gives back a pointer (its own area): on to 3f when
+// it is the one called. Changes a1.
+#define ROUTINE(name, takes, writes, gives_back, bytes, order) IF_POINTER_##gives_back(name)
+#define IF_POINTER_own_area(name) lea name(%pc), %a1 ; cmpa.l ROUTINE_ADDRESS(%sp), %a1 ; beq.s 3f
+#define IF_POINTER_length(name)
+#define IF_POINTER_nothing(name)
 
 // The low half of an 8-byte slot, where its 32-bit value lies.
 #define LOW 4
@@ -46,7 +56,7 @@
 // Above the frame: the caller's fp2 to fp7 (72 bytes), its d2 to d7 and a2 to a6 (44 bytes),
 // the return address, then checked_call's own arguments.
 #define CHECK (FRAME + 120)
-#define ROUTINE (FRAME + 124)
+#define ROUTINE_ADDRESS (FRAME + 124)
 #define FIRST (FRAME + 128)
 #define SECOND (FRAME + 132)
 
@@ -134,6 +144,8 @@ checked_call:
     // The control state the routine starts with: the caller's.
     fmove.l %fpcr, CALL_CHECK_CONTROL_BEFORE + LOW(%a0)
     clr.l   CALL_CHECK_CONTROL_BEFORE(%a0)
+    clr.l   CALL_CHECK_CONTROL_BEFORE + 8(%a0)
+    clr.l   CALL_CHECK_CONTROL_BEFORE + 8 + LOW(%a0)
 
     // The floating-point registers: those it may change, then those it must keep.
     images_from_slots SCRATCH(SCRATCH_FP0), 2
@@ -161,9 +173,12 @@ checked_call:
     move.l  SCRATCH(2)(%a0), %a0
     // The routine, through its address in checked_call's arguments (memory indirect, as the
     // 68020 has it): no register is left to hold it.
-    jsr     ([ROUTINE, %sp])
+    jsr     ([ROUTINE_ADDRESS, %sp])
 
-    // The stack pointer as the routine left it, then our own back, and the check.
+    // What tells a pointer in a0 from one in d0; the stack pointer as the routine left it,
+    // then our own back, and the check.
+    move.l  %a0, %d1
+    eor.l   %d0, %d1
     move.l  %sp, %a1
     lea     kept_sp(%pc), %a0
     move.l  (%a0), %sp
@@ -189,6 +204,11 @@ checked_call:
     moveq   #31, %d3
     asr.l   %d3, %d2
     move.l  %d2, CALL_CHECK_STACK_MOVED(%a0)
+    // What tells a0 from d0, for a routine that gives back a pointer.
+#include "routine_list.def"
+    moveq   #0, %d1                 // none: nothing to tell apart
+3:  move.l  %d1, CALL_CHECK_CONTROL_AFTER + 8 + LOW(%a0)
+    clr.l   CALL_CHECK_CONTROL_AFTER + 8(%a0)
     fmovem.x %fp2-%fp7, FP_IMAGES(%sp)
     slots_from_images KEPT_FOUND(KEPT_FP2), 6
     clear_high_halves CALL_CHECK_KEPT_FOUND, KEPT_SLOTS

@@ -19,7 +19,10 @@
 // holds 80 bits, which it moves to and from memory (with fmovem, bit for bit, whatever the
 // value) as 12 bytes: a 32-bit word of sign and exponent whose low 16 bits are always zero, then
 // the upper and the lower 32 bits of the mantissa. They take three slots, the lower mantissa
-// first; the trampoline clears the zero bits in the exponent's slot too.
+// first. The trampoline makes each value a normal number, in the slots too: the zero bits
+// cleared, an exponent neither 0 nor all ones, the mantissa's integer bit set. A routine that
+// keeps the register with fmove.x rather than fmovem then gets it back bit for bit on any FPU
+// (the 68040's leaves other kinds to software, which may change them).
 // FPCR, the floating-point unit's rounding and exception settings, is the caller's to keep.
 // A routine that gives back a pointer gives it back in a0, where a caller that knows the
 // routine's type takes it from, and in d0 as well: the second control slot is what tells the
@@ -61,7 +64,7 @@
 #define SECOND (FRAME + 132)
 
 // The images of `count` floating-point registers at FP_IMAGES(%sp), from three slots each of
-// *check (a0) from `slots` on; the zero bits of each exponent's slot cleared there first.
+// *check (a0) from `slots` on, each made a normal number in its slots first (see above).
 // Changes d0, d1, a1 and a2.
     .macro  images_from_slots slots, count
     lea     \slots(%a0), %a1
@@ -69,9 +72,14 @@
     moveq   #\count - 1, %d1
 1:  move.l  16(%a1), %d0            // sign and exponent
     clr.w   %d0                     // the 16 bits below them, zero in the 12-byte format
+    bclr    #30, %d0                // an exponent from 0x2000 to 0x3fff: never zero, never
+    bset    #29, %d0                // that of an infinity or a NaN
     move.l  %d0, 16(%a1)
     move.l  %d0, (%a2)+
-    move.l  8(%a1), (%a2)+          // the upper mantissa
+    move.l  8(%a1), %d0             // the upper mantissa
+    bset    #31, %d0                // with the integer bit that a normal number has
+    move.l  %d0, 8(%a1)
+    move.l  %d0, (%a2)+
     move.l  (%a1), (%a2)+           // the lower mantissa
     lea     24(%a1), %a1            // the next register's three slots
     dbra    %d1, 1b

@@ -1,8 +1,8 @@
 // The four routines written correctly in ways the checker must not take for faults: a routine
 // stepping through its own argument's slot on the stack, which the convention gives to the
-// routine called, a link/unlk frame on a6, kept registers saved and restored with movem and
-// fmovem, a kept floating-point register and FPCR changed and put back, and the area's
-// address loaded into a5 and d0 first and copied to a0 last.
+// routine called, a link/unlk frame on a6, kept registers saved and restored with movem, a
+// kept floating-point register saved with fmove.x (not fmovem) and FPCR changed, both put
+// back, and the area's address loaded into a5 and d3 first and copied to d0 and a0 last.
 
     .text
 // count_length: the text stepped on in its own argument slot 4(%sp); a0 = the text while
@@ -69,7 +69,7 @@ upper_to_scratch:
     rts
     .size   upper_to_scratch, . - upper_to_scratch
 
-// upper_in_place: a1 = the text, d0 = the byte; fp2 (kept with fmovem) holds the distance from
+// upper_in_place: a1 = the text, d0 = the byte; fp2 (kept with fmove.x) holds the distance from
 // a lowercase letter to its uppercase one, converted with FPCR set to round toward zero at
 // single precision, the caller's FPCR kept at 12(%sp) and put back before the return.
     .globl  upper_in_place
@@ -77,7 +77,7 @@ upper_to_scratch:
     .p2align 1
 upper_in_place:
     fmove.l %fpcr, -(%sp)
-    fmovem.x %fp2, -(%sp)
+    fmove.x %fp2, -(%sp)
     fmove.l #0x50, %fpcr            // single precision, toward zero
     fmove.s #0r32.75, %fp2          // 32.75, as the assembler spells a floating-point immediate
     move.l  20(%sp), %a1
@@ -90,7 +90,7 @@ upper_in_place:
     sub.b   %d1, (%a1)
 2:  addq.l  #1, %a1
     bra.s   1b
-3:  fmovem.x (%sp)+, %fp2
+3:  fmove.x (%sp)+, %fp2
     fmove.l (%sp)+, %fpcr
     rts
     .size   upper_in_place, . - upper_in_place

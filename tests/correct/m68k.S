@@ -71,13 +71,13 @@ upper_to_scratch:
 
 // upper_in_place: a1 = the text, d0 = the byte; fp2 (kept with fmove.x) holds the distance from
 // a lowercase letter to its uppercase one, converted with FPCR set to round toward zero at
-// single precision, the caller's FPCR kept at 12(%sp) and put back before the return.
+// single precision, the caller's FPCR kept at 0(%sp) and put back first.
     .globl  upper_in_place
     .type   upper_in_place, @function
     .p2align 1
 upper_in_place:
-    fmove.l %fpcr, -(%sp)
     fmove.x %fp2, -(%sp)
+    fmove.l %fpcr, -(%sp)
     fmove.l #0x50, %fpcr            // single precision, toward zero
     fmove.s #0r32.75, %fp2          // 32.75, as the assembler spells a floating-point immediate
     move.l  20(%sp), %a1
@@ -90,8 +90,8 @@ upper_in_place:
     sub.b   %d1, (%a1)
 2:  addq.l  #1, %a1
     bra.s   1b
-3:  fmove.x (%sp)+, %fp2
-    fmove.l (%sp)+, %fpcr
+3:  fmove.l (%sp)+, %fpcr
+    fmove.x (%sp)+, %fp2            // after FPCR: a move in rounds to its precision
     rts
     .size   upper_in_place, . - upper_in_place
 

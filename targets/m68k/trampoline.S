@@ -72,8 +72,8 @@
     moveq   #\count - 1, %d1
 1:  move.l  16(%a1), %d0            // sign and exponent
     clr.w   %d0                     // the 16 bits below them, zero in the 12-byte format
-    bclr    #30, %d0                // an exponent from 0x2000 to 0x3fff: never zero, never
-    bset    #29, %d0                // that of an infinity or a NaN
+    bset    #16, %d0                // an exponent with its lowest bit set, never zero,
+    bclr    #17, %d0                // and the next one clear, never all ones (infinities, NaNs)
     move.l  %d0, 16(%a1)
     move.l  %d0, (%a2)+
     move.l  8(%a1), %d0             // the upper mantissa

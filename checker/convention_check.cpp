@@ -15,15 +15,19 @@ static_assert(control_rules.size() <= CALL_CHECK_CONTROL_SLOTS);
 // A 32-bit target's registers and stack words fill only the low half of their slots.
 constexpr std::uint64_t word_mask = sizeof(std::uintptr_t) == 4 ? 0xFFFF'FFFF : ~std::uint64_t{0};
 
-// "0x1234": one slot; two slots, high half first: "0x0000000000000001ffffffffffffffff".
+// "0x1234": one slot. More, the highest first, each slot's bits in full: two 64-bit slots
+// "0x0000000000000001ffffffffffffffff", three 32-bit ones "0x3fff0000c000000000000000".
 std::string register_value(const std::uint64_t* slots, std::size_t count) {
     if (count == 1) {
         return hex_value(slots[0] & word_mask);
     }
-    const std::string high = hex_value(slots[1]).substr(2);
-    const std::string low = hex_value(slots[0]).substr(2);
-    return "0x" + std::string(16 - high.size(), '0') + high + std::string(16 - low.size(), '0') +
-           low;
+    constexpr std::size_t digits = 2 * sizeof(std::uintptr_t);
+    std::string value = "0x";
+    for (std::size_t slot = count; slot-- > 0;) {
+        const std::string part = hex_value(slots[slot] & word_mask).substr(2);
+        value += std::string(digits - part.size(), '0') + part;
+    }
+    return value;
 }
 
 fault kept_register_fault(const call_check& check) {

@@ -117,6 +117,8 @@ std::uintptr_t faulting_instruction(const ucontext_t& context) {
     return static_cast<std::uintptr_t>(context.uc_mcontext.arm_pc);
 #elif defined(__linux__) && defined(__mips__)
     return static_cast<std::uintptr_t>(context.uc_mcontext.pc);
+#elif defined(__linux__) && defined(__m68k__)
+    return static_cast<std::uintptr_t>(context.uc_mcontext.gregs[R_PC]);
 #elif defined(__APPLE__) && defined(__x86_64__)
     return static_cast<std::uintptr_t>(context.uc_mcontext->__ss.__rip);
 #elif defined(__APPLE__) && defined(__aarch64__)
@@ -250,6 +252,12 @@ void report_fault(int signal, siginfo_t* info, void* context_pointer) {
     // After int3 the instruction pointer is already past it.
     if (signal == SIGTRAP && info->si_code == SI_KERNEL && instruction != 0) {
         --instruction;
+    }
+#elif defined(__linux__) && defined(__m68k__)
+    // After a trap instruction (trap #0 to #15, 2 bytes) the pc is already past it.
+    if ((signal == SIGILL && info->si_code == ILL_ILLTRP) ||
+        (signal == SIGTRAP && info->si_code == TRAP_BRKPT)) {
+        instruction -= 2;
     }
 #endif
     // Sent by a process (si_code 0 or less) or a general protection fault (SI_KERNEL): no address.

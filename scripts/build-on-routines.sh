@@ -46,8 +46,15 @@ show_from_log() { # warnings | failure
     { log_lines[NR] = $0 }
     # An address that does not fit where the user wrote it (`movl $area, %eax` in a program
     # loaded above 4 GiB): the line that writes it, and how to write it relative to rip instead.
-    /relocation truncated to fit: / { for (i = 1; i <= count; i++) if (index($0, mine[i] ":")) {
-        finish(); too_far(mine[i], substr($0, index($0, mine[i] ":") + length(mine[i]) + 1)); next
+    # NASM names no line on Windows, nor the whole file, so there its object must tell.
+    /relocation truncated to fit: / { for (i = 1; i <= count; i++) {
+        name = mine[i]
+        sub(/.*\//, "", name)
+        if (index($0, mine[i] ":") || index($0, "/" name ".o:") || index($0, "/" name ".obj:")) {
+            finish()
+            too_far(mine[i], index($0, mine[i] ":") ? substr($0, index($0, mine[i] ":") + length(mine[i]) + 1) : "")
+            next
+        }
     } }
     function too_far(file, rest,   line, n, text, nasm, registers, parts, i, symbol, register, fix) {
         line = match(rest, /^[0-9]+:/) ? substr(rest, 1, RLENGTH - 1) : ""

@@ -51,12 +51,6 @@ elseif(NOT ROUTINES STREQUAL "cpp")
                 message(FATAL_ERROR "ROUTINES: ${file} needs NASM, which was not found "
                                     "(Debian: apt-get install nasm)")
             endif()
-            # Line information for a debugger, in the format the object file's kind takes.
-            if(WIN32)
-                set(CMAKE_ASM_NASM_FLAGS_RELWITHDEBINFO "-g -F cv8" CACHE STRING "")
-            else()
-                set(CMAKE_ASM_NASM_FLAGS_RELWITHDEBINFO "-g -F dwarf" CACHE STRING "")
-            endif()
             enable_language(ASM_NASM)
         else()
             message(FATAL_ERROR "ROUTINES: ${file} is not a .c, .cpp, .S, .s or .asm file")

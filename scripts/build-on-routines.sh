@@ -91,6 +91,66 @@ show_from_log() { # warnings | failure
         return 0
     }
     { log_lines[NR] = $0 }
+    # An address that does not fit where the user wrote it (`movl $area, %eax` in a program
+    # loaded above 4 GiB): the line that writes it, and how to write it relative to rip instead.
+    # NASM names no line on Windows, nor the whole file, so there its object must tell.
+    /relocation truncated to fit: / { for (i = 1; i <= count; i++) {
+        name = mine[i]
+        sub(/.*\//, "", name)
+        at = index($0, mine[i] ":")
+        if (at || index($0, "/" name ".o:") || index($0, "/" name ".obj:")) {
+            finish()
+            too_far(mine[i], at ? substr($0, at + length(mine[i]) + 1) : "")
+            next
+        }
+    } }
+    function too_far(file, rest,   line, n, text, nasm, registers, parts, i, symbol, to, fix) {
+        line = match(rest, /^[0-9]+:/) ? substr(rest, 1, RLENGTH - 1) : ""
+        nasm = file ~ /\.asm$/
+        registers = "^([re]?[a-ds][xil]|[re]?[sb]p|r[0-9]+[dwb]?|rel|[a-z]*word|byte|ptr)$"
+        # Without the line from the linker, the first that moves a label into a register.
+        while ((getline text < file) > 0) {
+            if (++n == line) break
+            if (line == "" &&
+                match(text, /^[ \t]*mov[ \t]+[a-z0-9]+[ \t]*,[ \t]*[A-Za-z_.][A-Za-z0-9_.]*/)) {
+                symbol = substr(text, 1, RLENGTH)
+                sub(/^.*,[ \t]*/, "", symbol)
+                if (symbol !~ registers) line = n
+                symbol = ""
+                if (line != "") break
+            }
+        }
+        close(file)
+        if (line == "" || n != line) text = ""
+        # The operands alone, and of them the first that names a label.
+        sub(nasm ? ";.*" : "(#|//).*", "", text)
+        sub("^[ \t]*([A-Za-z_.][A-Za-z0-9_.]*:)?[ \t]*[A-Za-z.]+[ \t]+", "", text)
+        sub("[ \t]+$", "", text)
+        n = split(text, parts, nasm ? "[][ \t,+*]+" : "[ \t,()]+")
+        for (i = 1; i <= n && symbol == ""; i++)
+            if (parts[i] ~ /^[$]?[A-Za-z_.]/ && parts[i] !~ (nasm ? registers : "^%"))
+                symbol = parts[i]
+        # The register it goes to, whole: eax is rax, r8d is r8.
+        to = nasm ? parts[1] : parts[n]
+        sub("^%?e", (nasm ? "" : "%") "r", to)
+        if (to ~ /^%?r[0-9]+d$/) sub(/d$/, "", to)
+        if (nasm && text ~ "[[]" symbol "]") fix = "`[rel " symbol "]`"
+        else if (nasm && text ~ /\[/) fix = "`lea rax, [rel " symbol "]` and address through rax"
+        else if (nasm) fix = "`lea " to ", [rel " symbol "]`"
+        else if (symbol ~ /^[$]/)
+            fix = "`leaq " substr(symbol, 2) "(%rip), " (to ~ /^%r/ ? to : "%rax") "`"
+        else if (text ~ symbol "[(]%")
+            fix = "`leaq " symbol "(%rip), %rax` and address through %rax"
+        else fix = "`" symbol "(%rip)`"
+        sub(/^[$]/, "", symbol)
+        text = file ":" line ": error: the address of " symbol " does not fit 32 bits here: " \
+               "write " fix
+        if (symbol == "")
+            text = file ": error: an address does not fit 32 bits here: take it relative to rip, " \
+                   (nasm ? "`lea rax, [rel LABEL]`" : "`leaq LABEL(%rip), %rax`")
+        if (!(text in said) && ++errors_on_mine <= 5) print text
+        said[text] = 1
+    }
     # A block: a line naming a file, and the indented lines that quote its source under it.
     /^[ \t]/ && in_block { block = block "\n" $0; next }
     { finish(); in_block = 0 }

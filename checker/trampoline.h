@@ -23,6 +23,8 @@
 #define STACK_FOUND(word) (CALL_CHECK_STACK_FOUND + 8 * (word))
 #define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
 #define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))
+// The high half of the slot at `offset`, which a 32-bit target clears.
+#define HIGH_HALF(offset) ((offset) + 4)
 
 // Mach-O names C symbols with a leading underscore; ELF and COFF (x86-64 Windows) do not.
 #if defined(__APPLE__)

@@ -26,8 +26,6 @@
 #define KEPT_REGISTERS %ebx, %esi, %edi, %ebp
 #define SCRATCH_XMM(n) SCRATCH(3 + 2 * (n))
 #define SCRATCH_FLAGS SCRATCH(19)
-// The high half of a slot, which a 32-bit value leaves clear.
-#define HIGH_HALF(offset) ((offset) + 4)
 
 // The frame, from the stack pointer at the call: the routine's first argument, the watched
 // words from its second argument's slot on, the caller's control state to put back afterwards, the

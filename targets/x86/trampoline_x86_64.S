@@ -42,6 +42,10 @@ kept_general = kept_general + 1
 // reaches the caller's registers only by a write that the words below them show first.
 WATCHED = HOME_SPACE
 SAVED_XMM = WATCHED + 8 * CALL_CHECK_STACK_WORDS
+    .if     SAVED_XMM % 16
+    .error  "the caller's xmm registers would not lie on a 16-byte boundary"
+    .endif
+// The frame and the return address above it fill a multiple of 16 bytes.
 FRAME = ((SAVED_XMM + 16 * (16 - FIRST_KEPT_XMM) + 8 * kept_general + 8 + 15) & ~15) - 8
 #define SAVED_XMM_AT(n) (SAVED_XMM + 16 * ((n) - FIRST_KEPT_XMM))
 #define SAVED_GENERAL_AT(slot) (FRAME - 8 * ((slot) + 1))

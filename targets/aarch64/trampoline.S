@@ -54,6 +54,9 @@
 #define KEPT_FPCR 16
 
     begin_function SYMBOL(checked_call)
+    // Where the build signs return addresses (as -mbranch-protection has it), this function signs
+    // its own too, as the object's note says (trampoline.h); in the hint spelling, which
+    // assemblers that do not know the instructions take and processors without them skip.
 #if defined(__ARM_FEATURE_PAC_DEFAULT)
     hint    #25                     // paciasp: sign the return address
     .cfi_negate_ra_state

@@ -27,11 +27,7 @@
 // routine with blx, which switches to what the routine's address says (Thumb when its low bit is
 // set), and returns with pop {..., pc}, which switches back to the caller's.
 
-#include "call_check_layout.h"
-
-#define SCRATCH(slot) (CALL_CHECK_SCRATCH + 8 * (slot))
-#define CONTROL_BEFORE(slot) (CALL_CHECK_CONTROL_BEFORE + 8 * (slot))
-#define CONTROL_AFTER(slot) (CALL_CHECK_CONTROL_AFTER + 8 * (slot))
+#include "trampoline.h"
 
 // r4 to r11, then d8 to d15 as s16 to s31.
 #define KEPT_SLOTS 24
@@ -65,38 +61,27 @@
 
     .syntax unified
     .arm
-    .text
     // The call frame information is for debuggers (gdb's bt); the runtime unwinder of this
     // processor reads its own tables, which a function that throws nothing does not need.
     .cfi_sections .debug_frame
 
-    .globl  checked_call
-    .type   checked_call, %function
-    .p2align 2
-checked_call:
-    .cfi_startproc
-    // Keep the caller's callee-saved registers and the return address on the stack.
+    begin_function checked_call
+    // Keep the caller's callee-saved registers and the return address on the stack, the first
+    // of each list lowest.
     push    {r4-r11, lr}
     .cfi_def_cfa_offset 36
-    .cfi_offset r4, -36
-    .cfi_offset r5, -32
-    .cfi_offset r6, -28
-    .cfi_offset r7, -24
-    .cfi_offset r8, -20
-    .cfi_offset r9, -16
-    .cfi_offset r10, -12
-    .cfi_offset r11, -8
-    .cfi_offset lr, -4
+offset = -36
+    .irp    reg, r4, r5, r6, r7, r8, r9, r10, r11, lr
+    .cfi_offset \reg, offset
+offset = offset + 4
+    .endr
     vpush   {d8-d15}
     .cfi_def_cfa_offset PUSHED
-    .cfi_offset d8, -100
-    .cfi_offset d9, -92
-    .cfi_offset d10, -84
-    .cfi_offset d11, -76
-    .cfi_offset d12, -68
-    .cfi_offset d13, -60
-    .cfi_offset d14, -52
-    .cfi_offset d15, -44
+offset = -PUSHED
+    .irp    reg, d8, d9, d10, d11, d12, d13, d14, d15
+    .cfi_offset \reg, offset
+offset = offset + 8
+    .endr
     sub     sp, sp, #FRAME
     .cfi_def_cfa_offset PUSHED + FRAME
     // r4 = check, r5 = routine, r6 = first, r7 = second, while the frame is made.
@@ -114,7 +99,7 @@ checked_call:
     str     r9, [r8, #KEPT_FPSCR]
     mov     r10, #0
     str     r9, [r4, #CONTROL_BEFORE(0)]
-    str     r10, [r4, #CONTROL_BEFORE(0) + 4]
+    str     r10, [r4, #HIGH_HALF(CONTROL_BEFORE(0))]
 
     // The caller's stack words, and the kept registers' values in a row on the frame.
     add     r0, r4, #CALL_CHECK_STACK_LOADED
@@ -171,12 +156,12 @@ checked_call:
     mov     r5, r0
     str     r2, [r4, #CALL_CHECK_STACK_MOVED]
     asr     r2, r2, #31
-    str     r2, [r4, #CALL_CHECK_STACK_MOVED + 4]
+    str     r2, [r4, #HIGH_HALF(CALL_CHECK_STACK_MOVED)]
     // FPSCR as the routine left it, then the caller's back.
     vmrs    r1, fpscr
     mov     r2, #0
     str     r1, [r4, #CONTROL_AFTER(0)]
-    str     r2, [r4, #CONTROL_AFTER(0) + 4]
+    str     r2, [r4, #HIGH_HALF(CONTROL_AFTER(0))]
     ldr     r1, [r3, #KEPT_FPSCR]
     vmsr    fpscr, r1
     // The kept registers and the caller's stack words as the routine left them.
@@ -196,15 +181,11 @@ checked_call:
     vpop    {d8-d15}
     .cfi_def_cfa_offset 36
     pop     {r4-r11, pc}
-    .cfi_endproc
-    .size   checked_call, . - checked_call
+    end_function checked_call
 
 // Copies the low halves of r2 slots from r0 into as many words from r1, and clears the
 // slots' high halves. Changes r0 to r3 and r12.
-    .type   slots_to_words, %function
-    .p2align 2
-slots_to_words:
-    .cfi_startproc
+    begin_local_function slots_to_words
     mov     r12, #0
 1:  ldr     r3, [r0]                // the slot's low half
     str     r12, [r0, #4]           // its high half cleared
@@ -213,15 +194,11 @@ slots_to_words:
     subs    r2, r2, #1
     bne     1b
     bx      lr
-    .cfi_endproc
-    .size   slots_to_words, . - slots_to_words
+    end_function slots_to_words
 
 // Copies r2 words from r0 into the low halves of as many slots from r1, with their high halves
 // clear. Changes r0 to r3 and r12.
-    .type   words_to_slots, %function
-    .p2align 2
-words_to_slots:
-    .cfi_startproc
+    begin_local_function words_to_slots
     mov     r12, #0
 1:  ldr     r3, [r0], #4            // the word, and on to the next
     str     r3, [r1]                // the slot's low half
@@ -230,18 +207,10 @@ words_to_slots:
     subs    r2, r2, #1
     bne     1b
     bx      lr
-    .cfi_endproc
-    .size   words_to_slots, . - words_to_slots
+    end_function words_to_slots
 
-// The call under way, one at a time as the checker makes them, and the caller's FPSCR.
-    .bss
-    .p2align 2
-    // 16 bytes on either side keep other objects' data, which the checker watches beside
-    // upper_scratch, clear of what a call writes here.
-    .space  16
+// The call under way and the caller's FPSCR.
+    begin_kept_area
 kept:
     .space  12
-    .space  16
-
-// No part of this file needs an executable stack.
-    .section .note.GNU-stack, "", %progbits
+    end_kept_area

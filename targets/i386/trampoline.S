@@ -14,11 +14,18 @@
 //     argument's slot, which holds `second` (the trampoline puts it in stack_loaded's first
 //     slot): a routine of one argument must leave that word alone, a routine of two owns it.
 //   control_before/control_after: MXCSR, the x87 control word, the x87 tag word, EFLAGS twice
-//     (for the direction flag and the alignment-check flag).
+//     (for the direction flag and the alignment-check flag), in the slots that
+//     ../x86/control_slots.h gives them for every x86 convention.
 // Loading the xmm registers and reading MXCSR needs a processor with SSE (a Pentium III or
 // later); the C++ code around it may be built for one without.
 
-#include "call_check_layout.h"
+#include "trampoline.h"
+#include "../x86/control_slots.h"
+
+// The registers a routine must keep, in the order of kept_loaded.
+#define KEPT_REGISTERS %ebx, %esi, %edi, %ebp
+#define SCRATCH_XMM(n) SCRATCH(3 + 2 * (n))
+#define SCRATCH_FLAGS SCRATCH(19)
 
 // The frame, from the stack pointer at the call: the routine's first argument, the watched
 // words from its second argument's slot on, the caller's control state to put back afterwards, the
@@ -42,36 +49,13 @@
 #define FIRST (FRAME + 28)
 #define SECOND (FRAME + 32)
 
-// EFLAGS: the status flags CF, PF, AF, ZF, SF and OF.
-#define STATUS_FLAGS 0x8D5
-
-// The control state's slots.
-#define MXCSR_SLOT 0
-#define CW_SLOT 8
-#define TAG_SLOT 16
-#define DIRECTION_SLOT 24
-#define ALIGNMENT_SLOT 32
-
-    .text
-    .globl  checked_call
-    .type   checked_call, @function
-    .p2align 4
-checked_call:
-    .cfi_startproc
-    endbr32
+    begin_function checked_call
     // Keep the caller's callee-saved registers on the stack.
-    pushl   %ebp
+    .irp    reg, %ebp, %ebx, %esi, %edi
+    pushl   \reg
     .cfi_adjust_cfa_offset 4
-    .cfi_rel_offset %ebp, 0
-    pushl   %ebx
-    .cfi_adjust_cfa_offset 4
-    .cfi_rel_offset %ebx, 0
-    pushl   %esi
-    .cfi_adjust_cfa_offset 4
-    .cfi_rel_offset %esi, 0
-    pushl   %edi
-    .cfi_adjust_cfa_offset 4
-    .cfi_rel_offset %edi, 0
+    .cfi_rel_offset \reg, 0
+    .endr
     subl    $FRAME, %esp
     .cfi_adjust_cfa_offset FRAME
     // The caller's control state, put back after the call whatever the routine leaves.
@@ -95,7 +79,7 @@ checked_call:
     xorl    %ecx, %ecx
 1:  movl    CALL_CHECK_STACK_LOADED(%eax,%ecx,8), %edx
     movl    %edx, WATCHED(%esp,%ecx,4)
-    movl    $0, CALL_CHECK_STACK_LOADED + 4(%eax,%ecx,8)
+    movl    $0, HIGH_HALF(CALL_CHECK_STACK_LOADED)(%eax,%ecx,8)
     incl    %ecx
     cmpl    $CALL_CHECK_STACK_WORDS, %ecx
     jne     1b
@@ -103,34 +87,27 @@ checked_call:
     call    store_control_state
     // The registers the routine may change hold random values, the kept ones theirs; eax,
     // which holds the check, last.
-    movups  CALL_CHECK_SCRATCH + 3*8(%eax), %xmm0
-    movups  CALL_CHECK_SCRATCH + 5*8(%eax), %xmm1
-    movups  CALL_CHECK_SCRATCH + 7*8(%eax), %xmm2
-    movups  CALL_CHECK_SCRATCH + 9*8(%eax), %xmm3
-    movups  CALL_CHECK_SCRATCH + 11*8(%eax), %xmm4
-    movups  CALL_CHECK_SCRATCH + 13*8(%eax), %xmm5
-    movups  CALL_CHECK_SCRATCH + 15*8(%eax), %xmm6
-    movups  CALL_CHECK_SCRATCH + 17*8(%eax), %xmm7
-    movl    $0, CALL_CHECK_KEPT_LOADED + 0*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_LOADED + 1*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_LOADED + 2*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_LOADED + 3*8 + 4(%eax)
-    movl    CALL_CHECK_KEPT_LOADED + 0*8(%eax), %ebx
-    movl    CALL_CHECK_KEPT_LOADED + 1*8(%eax), %esi
-    movl    CALL_CHECK_KEPT_LOADED + 2*8(%eax), %edi
-    movl    CALL_CHECK_KEPT_LOADED + 3*8(%eax), %ebp
+    .irp    n, 0, 1, 2, 3, 4, 5, 6, 7
+    movups  SCRATCH_XMM(\n)(%eax), %xmm\n
+    .endr
+slot = 0
+    .irp    reg, KEPT_REGISTERS
+    movl    $0, HIGH_HALF(KEPT_LOADED(slot))(%eax)
+    movl    KEPT_LOADED(slot)(%eax), \reg
+slot = slot + 1
+    .endr
     // The status flags; the movl that follow leave them as they are.
     pushfl
     .cfi_adjust_cfa_offset 4
-    movl    CALL_CHECK_SCRATCH + 19*8(%eax), %ecx
-    andl    $STATUS_FLAGS, %ecx
-    andl    $~STATUS_FLAGS, (%esp)
+    movl    SCRATCH_FLAGS(%eax), %ecx
+    andl    $X86_STATUS_FLAGS, %ecx
+    andl    $~X86_STATUS_FLAGS, (%esp)
     orl     %ecx, (%esp)
     popfl
     .cfi_adjust_cfa_offset -4
-    movl    CALL_CHECK_SCRATCH + 1*8(%eax), %ecx
-    movl    CALL_CHECK_SCRATCH + 2*8(%eax), %edx
-    movl    CALL_CHECK_SCRATCH + 0*8(%eax), %eax
+    movl    SCRATCH(1)(%eax), %ecx
+    movl    SCRATCH(2)(%eax), %edx
+    movl    SCRATCH(0)(%eax), %eax
     call    *ROUTINE(%esp)
     // The flags as the routine left them and its result, kept on the stack it returned on,
     // and where that stack is; then our own stack back, and both taken into the frame before
@@ -152,32 +129,30 @@ checked_call:
     .cfi_adjust_cfa_offset -4
     // The kept registers as the routine left them.
     movl    CHECK(%esp), %eax
-    movl    %ebx, CALL_CHECK_KEPT_FOUND + 0*8(%eax)
-    movl    %esi, CALL_CHECK_KEPT_FOUND + 1*8(%eax)
-    movl    %edi, CALL_CHECK_KEPT_FOUND + 2*8(%eax)
-    movl    %ebp, CALL_CHECK_KEPT_FOUND + 3*8(%eax)
-    movl    $0, CALL_CHECK_KEPT_FOUND + 0*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_FOUND + 1*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_FOUND + 2*8 + 4(%eax)
-    movl    $0, CALL_CHECK_KEPT_FOUND + 3*8 + 4(%eax)
+slot = 0
+    .irp    reg, KEPT_REGISTERS
+    movl    \reg, KEPT_FOUND(slot)(%eax)
+    movl    $0, HIGH_HALF(KEPT_FOUND(slot))(%eax)
+slot = slot + 1
+    .endr
     // How far the routine moved the stack pointer: it stood 8 bytes above its result.
     leal    8(%ecx), %edx
     subl    %esp, %edx
     movl    %edx, CALL_CHECK_STACK_MOVED(%eax)
     sarl    $31, %edx
-    movl    %edx, CALL_CHECK_STACK_MOVED + 4(%eax)
+    movl    %edx, HIGH_HALF(CALL_CHECK_STACK_MOVED)(%eax)
     // The control state as the routine left it, its flags from where they were kept.
     movl    ROUTINE_FLAGS(%esp), %ecx
     addl    $CALL_CHECK_CONTROL_AFTER - CALL_CHECK_CONTROL_BEFORE, %eax
     call    store_control_state
-    movl    %ecx, CALL_CHECK_CONTROL_BEFORE + DIRECTION_SLOT(%eax)
-    movl    %ecx, CALL_CHECK_CONTROL_BEFORE + ALIGNMENT_SLOT(%eax)
+    movl    %ecx, CONTROL_BEFORE(X86_CONTROL_DIRECTION)(%eax)
+    movl    %ecx, CONTROL_BEFORE(X86_CONTROL_ALIGNMENT_CHECK)(%eax)
     // The caller's stack words as the routine left them.
     movl    CHECK(%esp), %eax
     xorl    %ecx, %ecx
 1:  movl    WATCHED(%esp,%ecx,4), %edx
     movl    %edx, CALL_CHECK_STACK_FOUND(%eax,%ecx,8)
-    movl    $0, CALL_CHECK_STACK_FOUND + 4(%eax,%ecx,8)
+    movl    $0, HIGH_HALF(CALL_CHECK_STACK_FOUND)(%eax,%ecx,8)
     incl    %ecx
     cmpl    $CALL_CHECK_STACK_WORDS, %ecx
     jne     1b
@@ -188,87 +163,52 @@ checked_call:
     movl    RESULT(%esp), %eax
     addl    $FRAME, %esp
     .cfi_adjust_cfa_offset -FRAME
-    popl    %edi
+    .irp    reg, %edi, %esi, %ebx, %ebp
+    popl    \reg
     .cfi_adjust_cfa_offset -4
-    .cfi_restore %edi
-    popl    %esi
-    .cfi_adjust_cfa_offset -4
-    .cfi_restore %esi
-    popl    %ebx
-    .cfi_adjust_cfa_offset -4
-    .cfi_restore %ebx
-    popl    %ebp
-    .cfi_adjust_cfa_offset -4
-    .cfi_restore %ebp
+    .cfi_restore \reg
+    .endr
     ret
-    .cfi_endproc
-    .size   checked_call, . - checked_call
+    end_function checked_call
 
 // Stores MXCSR, the x87 control word, the x87 tag word and EFLAGS in the control slots at
 // CALL_CHECK_CONTROL_BEFORE(%eax), each in the low half of its slot with the high half clear.
 // Called from checked_call's frame, whose x87 environment area it uses (4 bytes further up, past
 // the return address); changes edx and nothing else.
-    .type   store_control_state, @function
-    .p2align 4
-store_control_state:
-    .cfi_startproc
-    movl    $0, CALL_CHECK_CONTROL_BEFORE + MXCSR_SLOT + 4(%eax)
-    stmxcsr CALL_CHECK_CONTROL_BEFORE + MXCSR_SLOT(%eax)
+    begin_local_function store_control_state
+    movl    $0, HIGH_HALF(CONTROL_BEFORE(X86_CONTROL_MXCSR))(%eax)
+    stmxcsr CONTROL_BEFORE(X86_CONTROL_MXCSR)(%eax)
     // fnstenv stores the control word, the status word and the tag word, and then masks every
     // x87 exception: the control word it stored goes back at once.
     fnstenv X87_ENVIRONMENT + 4(%esp)
     fldcw   X87_ENVIRONMENT + 4(%esp)
     movzwl  X87_ENVIRONMENT + 4(%esp), %edx
-    movl    %edx, CALL_CHECK_CONTROL_BEFORE + CW_SLOT(%eax)
-    movl    $0, CALL_CHECK_CONTROL_BEFORE + CW_SLOT + 4(%eax)
+    movl    %edx, CONTROL_BEFORE(X86_CONTROL_X87_CONTROL)(%eax)
+    movl    $0, HIGH_HALF(CONTROL_BEFORE(X86_CONTROL_X87_CONTROL))(%eax)
     movzwl  X87_TAG_WORD + 4(%esp), %edx
-    movl    %edx, CALL_CHECK_CONTROL_BEFORE + TAG_SLOT(%eax)
-    movl    $0, CALL_CHECK_CONTROL_BEFORE + TAG_SLOT + 4(%eax)
+    movl    %edx, CONTROL_BEFORE(X86_CONTROL_X87_TAGS)(%eax)
+    movl    $0, HIGH_HALF(CONTROL_BEFORE(X86_CONTROL_X87_TAGS))(%eax)
     pushfl
     .cfi_adjust_cfa_offset 4
     popl    %edx
     .cfi_adjust_cfa_offset -4
-    movl    %edx, CALL_CHECK_CONTROL_BEFORE + DIRECTION_SLOT(%eax)
-    movl    $0, CALL_CHECK_CONTROL_BEFORE + DIRECTION_SLOT + 4(%eax)
-    movl    %edx, CALL_CHECK_CONTROL_BEFORE + ALIGNMENT_SLOT(%eax)
-    movl    $0, CALL_CHECK_CONTROL_BEFORE + ALIGNMENT_SLOT + 4(%eax)
+    movl    %edx, CONTROL_BEFORE(X86_CONTROL_DIRECTION)(%eax)
+    movl    $0, HIGH_HALF(CONTROL_BEFORE(X86_CONTROL_DIRECTION))(%eax)
+    movl    %edx, CONTROL_BEFORE(X86_CONTROL_ALIGNMENT_CHECK)(%eax)
+    movl    $0, HIGH_HALF(CONTROL_BEFORE(X86_CONTROL_ALIGNMENT_CHECK))(%eax)
     ret
-    .cfi_endproc
-    .size   store_control_state, . - store_control_state
+    end_function store_control_state
 
 // 32-bit x86 cannot address memory relative to the instruction pointer, and the program may be
 // loaded at any address: a call learns where the code runs, and this hands its return address
 // back in edx. A call and its ret, rather than a call popped, keep a shadow stack in step.
-    .type   address_after_call, @function
-    .p2align 4
-address_after_call:
-    .cfi_startproc
+    begin_local_function address_after_call
     movl    (%esp), %edx
     ret
-    .cfi_endproc
-    .size   address_after_call, . - address_after_call
+    end_function address_after_call
 
-// The stack pointer of the call under way; one call at a time, as the checker makes them.
-    .bss
-    .p2align 2
-    // 16 bytes on either side keep other objects' data, which the checker watches beside
-    // upper_scratch, clear of what a call writes here.
-    .space  16
+// The stack pointer of the call under way.
+    begin_kept_area
 kept_sp:
     .space  4
-    .space  16
-
-// No part of this file needs an executable stack.
-    .section .note.GNU-stack, "", @progbits
-
-// This file is fit for indirect-branch tracking and a shadow stack (IBT and SHSTK): a linker
-// marks a program so only when every object in it says so.
-    .section .note.gnu.property, "a"
-    .p2align 2
-    .long   4                       // the size of the owner's name, "GNU" and its 0
-    .long   12                      // the size of the property
-    .long   5                       // NT_GNU_PROPERTY_TYPE_0
-    .asciz  "GNU"
-    .long   0xC0000002              // GNU_PROPERTY_X86_FEATURE_1_AND
-    .long   4                       // the size of its value
-    .long   3                       // IBT | SHSTK
+    end_kept_area

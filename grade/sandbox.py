@@ -5,7 +5,9 @@ its own, so that the limit on processes holds for each submission apart."""
 
 import os
 import shutil
+import signal
 import subprocess
+import time
 
 # The users the job slots run as when the grader is root: no account needs to exist for them.
 FIRST_SLOT_USER = 61000
@@ -89,8 +91,33 @@ class Sandbox:
         try:
             out, err = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
+            os.killpg(process.pid, signal.SIGKILL)
+            self.end_what_is_left()
             out, err = process.communicate()
             err = f"ran out of time: still running after {timeout} s\n" + err
             return subprocess.CompletedProcess(words, 124, out, err)
+        self.end_what_is_left()
         return subprocess.CompletedProcess(words, process.returncode, out, err)
+
+    def end_what_is_left(self):
+        """Ends whatever the step left running as the slot's user, and waits until it has gone:
+        the next step, and the next submission in this slot, start with none of it."""
+        if self.kind != "bwrap" or not self.as_root:
+            return
+        for _ in range(100):
+            left = [pid for pid in os.listdir("/proc") if pid.isdigit() and owner(pid) == self.user]
+            if not left:
+                return
+            for pid in left:
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            time.sleep(0.05)
+
+
+def owner(pid):
+    try:
+        return os.stat(f"/proc/{pid}").st_uid
+    except FileNotFoundError:
+        return None

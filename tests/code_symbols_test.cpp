@@ -8,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,12 +80,8 @@ TEST(SymbolContaining, NamesTheObjectThatHoldsAByte) {
 TEST(SymbolContaining, GivesNoneForALabelsBytesOrMemoryOutsideTheProgram) {
     // The label has no size: its bytes are no symbol's.
     EXPECT_EQ(symbol_containing(address_of(code_symbols_label + 4)), std::nullopt);
-    const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes -1 for its file
-    void* mapped = mmap(nullptr, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    EXPECT_EQ(symbol_containing(address_of(mapped)), std::nullopt);
-    munmap(mapped, page_size);
+    const std::vector<char> on_the_heap(64);
+    EXPECT_EQ(symbol_containing(address_of(on_the_heap.data())), std::nullopt);
 }
 
 bool names(const std::vector<program_symbol>& symbols, const char* name) {

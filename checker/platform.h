@@ -26,9 +26,9 @@ void set_access(char* first_page, std::size_t bytes, page_access access);
 // that an address a routine gave back is looked at before the checker reads through it.
 bool readable(const void* start, std::size_t size);
 
-// The start of the compiled function whose code holds `instruction`, as the unwind tables say;
-// none where they say nothing (assembly written without them, or a system whose tables the
-// checker does not read).
+// The start of the function whose code holds `instruction`, as the program's symbol table says
+// (on Windows its unwind tables); none where it says nothing (assembly written without .type and
+// .size, code outside the program, or a system whose tables the checker does not read).
 std::optional<std::uintptr_t> function_start(std::uintptr_t instruction);
 
 // Where the checker cannot check (no memory, no descriptors, no process), it stops: it says why

@@ -31,9 +31,11 @@
 #include "call_check_layout.h"
 
 // For each routine of the one list that gives back a pointer (its own area): on to 3f when
-// it is the one called. Changes a1.
+// it is the one called. Changes a1. The routine is named weakly, so that a program without it
+// (a graded submission that leaves it out) still links; its address is then 0, which no
+// routine called has.
 #define ROUTINE(name, takes, writes, gives_back, bytes, order) IF_POINTER_##gives_back(name)
-#define IF_POINTER_own_area(name) lea name(%pc), %a1 ; cmpa.l ROUTINE_ADDRESS(%sp), %a1 ; beq.s 3f
+#define IF_POINTER_own_area(name) .weak name ; lea name, %a1 ; cmpa.l ROUTINE_ADDRESS(%sp), %a1 ; beq.s 3f
 #define IF_POINTER_length(name)
 #define IF_POINTER_nothing(name)
 

@@ -91,7 +91,7 @@ class Kit:
                 if not placed:
                     command += objects
                     placed = True
-            elif word.endswith("libgrading_kit.a") or word.endswith("libgrading_kit.dll.a"):
+            elif not os.path.isabs(word) and os.path.exists(os.path.join(self.folder, word)):
                 command.append(os.path.join(self.folder, word))
             else:
                 command.append(word)

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,13 +94,6 @@ void grow_stack() {
         room[offset - 1] = 0;
     }
     growing_stack = 0;
-}
-
-// Writes `value` in `base`; safe in a signal handler.
-void write_number(int descriptor, std::uintptr_t value, int base) {
-    char digits[2 * sizeof value + 1];
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), value, base);
-    write_all(descriptor, {digits, static_cast<std::size_t>(written.ptr - digits)});
 }
 
 std::uintptr_t faulting_instruction(const ucontext_t& context) {
@@ -257,19 +249,14 @@ void report_fault(int signal, siginfo_t* info, void* context_pointer) {
 #if defined(SI_KERNEL)
     memory_fault = memory_fault && info->si_code != SI_KERNEL;
 #endif
-    write_all(line_output, crash_line);
-    write_number(line_output, static_cast<std::uintptr_t>(signal), 10);
-    write_all(line_output, " ");
-    write_number(line_output, instruction, 16);
+    crash_line seen;
+    seen.code = static_cast<std::uintptr_t>(signal);
+    seen.instruction = instruction;
     if (memory_fault) {
-        write_all(line_output, " ");
-        write_number(line_output, reinterpret_cast<std::uintptr_t>(info->si_addr), 16);
-        const char access[] = {' ', signal == SIGSEGV ? access_kind(context, info->si_addr) : '?',
-                               '\n'};
-        write_all(line_output, {access, sizeof access});
-    } else {
-        write_all(line_output, " - ?\n");
+        seen.address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        seen.access = signal == SIGSEGV ? access_kind(context, info->si_addr) : '?';
     }
+    write_all(line_output, crash_line_writer(seen).line());
     _exit(128 + signal);
 }
 
@@ -512,9 +499,7 @@ bool readable(const void* start, std::size_t size) {
 
 void cannot_check(std::string_view what) {
     if (in_child) {
-        write_all(line_output, cannot_line);
-        write_all(line_output, what);
-        write_all(line_output, "\n");
+        write_all(line_output, cannot_line_writer(what).line());
         _exit(2);
     }
     end_running_child();
@@ -593,7 +578,7 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         }
         pending.append(buffer, static_cast<std::size_t>(got));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            take_line(std::string_view(pending).substr(0, end), outcome, 10, fault_words_of);
+            take_line(std::string_view(pending).substr(0, end), outcome, fault_words_of);
             pending.erase(0, end + 1);
             quiet = std::chrono::milliseconds(0);
         }

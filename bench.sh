@@ -19,7 +19,7 @@ listed=$(sed -n 's/^ROUTINE(\([a-z_0-9]*\),.*/\1/p' "$root/routines/routine_list
 "$build_folder/bench/routines_bench" --benchmark_min_time=0.02 --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2>/dev/null | awk -F, -v listed="$listed" '
-    # "copy_into_bench<cpp_copy_into>/31_median" -> routine copy_into, version cpp, length 31;
+    # "R_bench<cpp_R>/31_median" -> routine R, version cpp, length 31;
     # the C library doing the same job is named "<library_...>", the chosen routine "<...>".
     NR > 1 {
         name = $1

@@ -38,6 +38,7 @@ std::uintptr_t call_as(void (*routine)(char*), std::uintptr_t first, std::uintpt
 
 struct plain_call {
     const void* routine;
+    // cppcheck-suppress unusedStructMember ; called through the table
     std::uintptr_t (*call)(std::uintptr_t first, std::uintptr_t second);
 };
 

@@ -58,8 +58,9 @@ std::optional<found_fault> run_calls(const check_request& request) {
     return std::nullopt;
 }
 
-// What the child process runs; its last line is its verdict.
-void check_in_child(std::string_view argument) {
+// What the child process runs: the calls of the request the parent passed it, the last line it
+// sends the verdict.
+void carry_out_request(std::string_view argument) {
     const reading<check_request> request = read_request(argument);
     const auto known = [](std::size_t row) { return row < routine_table().size(); };
     if (!request.value || !known(request.value->row) ||
@@ -82,23 +83,24 @@ bool writes_on_readable_guard(std::size_t row, std::size_t call) {
     request.row = row;
     request.only_call = call;
     request.readable_guards = true;
-    return run_in_child(request_text(request), check_in_child, quiet_limit).crashed.has_value();
+    return run_in_child(request_text(request), carry_out_request, quiet_limit).crashed.has_value();
 }
 
 // The verdict on all the calls of a routine, made in a child process, watching the areas of
 // the owners given.
-verdict check_in_child_process(std::size_t row, const std::vector<std::size_t>& watched_owners) {
+verdict verdict_from_child(std::size_t row, const std::vector<std::size_t>& watched_owners) {
     check_request request;
     request.row = row;
     request.watched_owners = watched_owners;
-    return read_verdict(row, run_in_child(request_text(request), check_in_child, quiet_limit),
+    return read_verdict(row, run_in_child(request_text(request), carry_out_request, quiet_limit),
                         writes_on_readable_guard);
 }
 
-// Each area owner's own check comes first, watching no other area; the other routines' calls
-// watch an owner's area only when its own check found no fault: a faulty one may give back an
-// address that cannot even be read. An owner's verdict, once found, is kept for its own line.
-class area_owners_checks {
+// The routines' checks, each in a child process. Each area owner's own check comes first,
+// watching no other area; the other routines' calls watch an owner's area only when its own
+// check found no fault: a faulty one may give back an address that cannot even be read. An
+// owner's verdict, once found, is kept for its own line.
+class routine_checks {
   public:
     // The owners whose areas the calls of `row` watch: every sound one, unless `row` owns one.
     std::vector<std::size_t> watched_by(std::size_t row) {
@@ -113,7 +115,7 @@ class area_owners_checks {
     }
 
     verdict verdict_on(std::size_t row) {
-        return is_owner(row) ? owner_verdict(row) : check_in_child_process(row, watched_by(row));
+        return is_owner(row) ? owner_verdict(row) : verdict_from_child(row, watched_by(row));
     }
 
   private:
@@ -124,7 +126,7 @@ class area_owners_checks {
     const verdict& owner_verdict(std::size_t owner) {
         auto found = verdicts_.find(owner);
         if (found == verdicts_.end()) {
-            found = verdicts_.emplace(owner, check_in_child_process(owner, {})).first;
+            found = verdicts_.emplace(owner, verdict_from_child(owner, {})).first;
         }
         return found->second;
     }
@@ -176,11 +178,11 @@ int call_again(const char* program, std::string_view name, std::string_view call
     if (!row || !read_number(call, index) || index >= plan(routine_table()[*row]).size()) {
         return usage(program);
     }
-    area_owners_checks owners;
+    routine_checks checks;
     check_request request;
     request.row = *row;
     request.only_call = index;
-    request.watched_owners = owners.watched_by(*row);
+    request.watched_owners = checks.watched_by(*row);
     prepare_child_process(true);
     const std::string_view routine = routine_table()[*row].name;
     const auto found = run_calls(request);
@@ -201,13 +203,13 @@ int check(const char* program, std::span<const std::string_view> names) {
                     [](std::string_view name) { return !row_named(name); })) {
         return usage(program);
     }
-    area_owners_checks owners;
+    routine_checks checks;
     bool faulty = false;
     bool unchecked = false;
     bool again_said = false;
     for (const std::size_t row : rows) {
         const routine_row& routine = routine_table()[row];
-        const verdict v = owners.verdict_on(row);
+        const verdict v = checks.verdict_on(row);
         const std::string name(routine.name);
         switch (v.kind) {
         case verdict::kind::ok:
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
     if (arguments.size() == 2 && arguments[0] == "--check"sv) {
         prepare_child_process(false);
-        check_in_child(arguments[1]);
+        carry_out_request(arguments[1]);
         return 0;
     }
     if (!arguments.empty() && arguments[0] == "--call"sv) {

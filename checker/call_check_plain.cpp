@@ -17,7 +17,8 @@ char* as_text(std::uintptr_t argument) {
 
 // Each routine called with its own type: a call through any other type is undefined. One of
 // these for each type a routine of the list has.
-std::uintptr_t call_as(std::int32_t (*routine)(const char*), std::uintptr_t first, std::uintptr_t) {
+std::uintptr_t call_as(std::int32_t (*routine)(const char*), std::uintptr_t first,
+                       std::uintptr_t /*second*/) {
     return static_cast<std::uint32_t>(routine(as_text(first)));
 }
 
@@ -27,11 +28,12 @@ std::uintptr_t call_as(void (*routine)(char*, const char*), std::uintptr_t first
     return 0;
 }
 
-std::uintptr_t call_as(char* (*routine)(const char*), std::uintptr_t first, std::uintptr_t) {
+std::uintptr_t call_as(char* (*routine)(const char*), std::uintptr_t first,
+                       std::uintptr_t /*second*/) {
     return reinterpret_cast<std::uintptr_t>(routine(as_text(first)));
 }
 
-std::uintptr_t call_as(void (*routine)(char*), std::uintptr_t first, std::uintptr_t) {
+std::uintptr_t call_as(void (*routine)(char*), std::uintptr_t first, std::uintptr_t /*second*/) {
     routine(as_text(first));
     return 0;
 }

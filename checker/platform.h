@@ -59,8 +59,8 @@ struct child_outcome {
 // Runs `check(argument)` in a child process, which reports through send_line(), and ends the
 // child when it has not sent a line for `quiet_limit` of its running time (time it spends
 // stopped does not count). The child never outlives the checker. On Windows the child is this
-// program started again as `program --check <argument>`, and main runs the check itself on
-// those arguments.
+// program started again as `program --check "<argument>"` (one argument, which holds no quote),
+// and main runs the check itself on it.
 child_outcome run_in_child(std::string_view argument, void (*check)(std::string_view argument),
                            std::chrono::milliseconds quiet_limit);
 

@@ -160,7 +160,7 @@ void line_writer::put(char byte) {
 line_writer& line_writer::number(std::uint64_t value) {
     put(' ');
     char digits[20];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    auto* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     std::for_each(std::begin(digits), end, [&](char digit) { put(digit); });
     return *this;
 }
@@ -170,7 +170,7 @@ line_writer& line_writer::hex_number(std::uint64_t value) {
     put('0');
     put('x');
     char digits[16];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+    auto* const end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
     std::for_each(std::begin(digits), end, [&](char digit) { put(digit); });
     return *this;
 }

@@ -7,17 +7,19 @@
 
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr std::string_view check_word = "check";
 constexpr std::string_view fenced_word = "fenced";
 constexpr std::string_view readable_word = "readable";
 constexpr std::string_view none_field = "-";
 
-// The first word of each kind of child_line, in the order of the variant.
-constexpr std::array line_kinds{"calling"sv, "finding-area"sv, "ok"sv,
-                                "fault"sv,   "crash"sv,        "cannot"sv};
+// The first word of each kind of line.
+constexpr std::string_view calling_word = "calling";
 constexpr std::string_view calling_earlier_word = "calling-earlier";
+constexpr std::string_view finding_area_word = "finding-area";
+constexpr std::string_view ok_word = "ok";
+constexpr std::string_view fault_word = "fault";
+constexpr std::string_view crash_word = "crash";
+constexpr std::string_view cannot_word = "cannot";
 
 // Reads a line's fields in turn.
 class field_reader {
@@ -92,7 +94,7 @@ std::string trailing_fields(std::string_view kind) {
 }
 
 reading<child_line> read_calling(field_reader& fields, bool earlier) {
-    const std::string_view kind = earlier ? calling_earlier_word : line_kinds[0];
+    const std::string_view kind = earlier ? calling_earlier_word : calling_word;
     std::array<std::uint64_t, 4> numbers{};
     if (std::string error = read_numbers(fields, kind, numbers); !error.empty()) {
         return failed<child_line>(error);
@@ -108,8 +110,46 @@ reading<child_line> read_calling(field_reader& fields, bool earlier) {
             {}};
 }
 
+reading<child_line> read_finding_area(field_reader& fields) {
+    std::array<std::uint64_t, 1> owner{};
+    if (std::string error = read_numbers(fields, finding_area_word, owner); !error.empty()) {
+        return failed<child_line>(error);
+    }
+    if (!fields.at_end()) {
+        return failed<child_line>(trailing_fields(finding_area_word));
+    }
+    return {finding_area_line{static_cast<std::size_t>(owner[0])}, {}};
+}
+
+reading<child_line> read_ok(const field_reader& fields) {
+    if (!fields.at_end()) {
+        return failed<child_line>(trailing_fields(ok_word));
+    }
+    return {ok_line{}, {}};
+}
+
+reading<child_line> read_fault(field_reader& fields) {
+    std::array<std::uint64_t, 1> call{};
+    if (std::string error = read_numbers(fields, fault_word, call); !error.empty()) {
+        return failed<child_line>(error);
+    }
+    const auto words = fields.rest();
+    if (!words || words->empty()) {
+        return failed<child_line>("fault: no words");
+    }
+    return {fault_line{static_cast<std::size_t>(call[0]), std::string(*words)}, {}};
+}
+
+reading<child_line> read_cannot(field_reader& fields) {
+    const auto words = fields.rest();
+    if (!words || words->empty()) {
+        return failed<child_line>("cannot: no words");
+    }
+    return {cannot_line{std::string(*words)}, {}};
+}
+
 reading<child_line> read_crash(field_reader& fields) {
-    const std::string_view kind = line_kinds[4];
+    const std::string_view kind = crash_word;
     std::array<std::uint64_t, 2> numbers{};
     if (std::string error = read_numbers(fields, kind, numbers); !error.empty()) {
         return failed<child_line>(error);
@@ -200,7 +240,7 @@ std::string_view line_writer::without_line_feed() const {
 }
 
 line_writer crash_line_writer(const crash_line& crash) {
-    line_writer writer(line_kinds[4]);
+    line_writer writer(crash_word);
     writer.hex_number(crash.code).hex_number(crash.instruction);
     if (crash.address) {
         writer.hex_number(*crash.address);
@@ -213,7 +253,7 @@ line_writer crash_line_writer(const crash_line& crash) {
 }
 
 line_writer cannot_line_writer(std::string_view why) {
-    line_writer writer(line_kinds[5]);
+    line_writer writer(cannot_word);
     writer.words(why);
     return writer;
 }
@@ -273,73 +313,52 @@ reading<check_request> read_request(std::string_view text) {
 }
 
 std::string line_text(const child_line& line) {
-    if (const auto* crash = std::get_if<crash_line>(&line)) {
-        return std::string(crash_line_writer(*crash).without_line_feed());
-    }
-    const auto* const calling = std::get_if<calling_line>(&line);
-    line_writer writer(calling != nullptr && calling->earlier ? calling_earlier_word
-                                                              : line_kinds[line.index()]);
-    if (calling != nullptr) {
+    if (const auto* calling = std::get_if<calling_line>(&line)) {
+        line_writer writer(calling->earlier ? calling_earlier_word : calling_word);
         writer.number(calling->call)
             .hex_number(calling->at.routine)
             .hex_number(calling->at.text)
             .hex_number(calling->at.destination);
-    } else if (const auto* finding = std::get_if<finding_area_line>(&line)) {
-        writer.number(finding->owner);
-    } else if (const auto* fault = std::get_if<fault_line>(&line)) {
-        writer.number(fault->call).words(fault->words);
-    } else if (const auto* cannot = std::get_if<cannot_line>(&line)) {
-        return std::string(cannot_line_writer(cannot->why).without_line_feed());
+        return std::string(writer.without_line_feed());
     }
-    return std::string(writer.without_line_feed());
+    if (const auto* finding = std::get_if<finding_area_line>(&line)) {
+        return std::string(
+            line_writer(finding_area_word).number(finding->owner).without_line_feed());
+    }
+    if (std::holds_alternative<ok_line>(line)) {
+        return std::string(ok_word);
+    }
+    if (const auto* fault = std::get_if<fault_line>(&line)) {
+        line_writer writer(fault_word);
+        writer.number(fault->call).words(fault->words);
+        return std::string(writer.without_line_feed());
+    }
+    if (const auto* crash = std::get_if<crash_line>(&line)) {
+        return std::string(crash_line_writer(*crash).without_line_feed());
+    }
+    return std::string(cannot_line_writer(std::get<cannot_line>(line).why).without_line_feed());
 }
 
 reading<child_line> read_line(std::string_view text) {
     field_reader fields(text);
     const std::string_view kind = fields.next().value_or("");
-    if (kind == calling_earlier_word) {
-        return read_calling(fields, true);
+    if (kind == calling_word || kind == calling_earlier_word) {
+        return read_calling(fields, kind == calling_earlier_word);
     }
-    const auto* const found = std::find(line_kinds.begin(), line_kinds.end(), kind);
-    switch (found - line_kinds.begin()) {
-    case 0:
-        return read_calling(fields, false);
-    case 1: {
-        std::array<std::uint64_t, 1> owner{};
-        if (std::string error = read_numbers(fields, kind, owner); !error.empty()) {
-            return failed<child_line>(error);
-        }
-        if (!fields.at_end()) {
-            return failed<child_line>(trailing_fields(kind));
-        }
-        return {finding_area_line{static_cast<std::size_t>(owner[0])}, {}};
+    if (kind == finding_area_word) {
+        return read_finding_area(fields);
     }
-    case 2:
-        if (!fields.at_end()) {
-            return failed<child_line>(trailing_fields(kind));
-        }
-        return {ok_line{}, {}};
-    case 3: {
-        std::array<std::uint64_t, 1> call{};
-        if (std::string error = read_numbers(fields, kind, call); !error.empty()) {
-            return failed<child_line>(error);
-        }
-        const auto words = fields.rest();
-        if (!words || words->empty()) {
-            return failed<child_line>("fault: no words");
-        }
-        return {fault_line{static_cast<std::size_t>(call[0]), std::string(*words)}, {}};
+    if (kind == ok_word) {
+        return read_ok(fields);
     }
-    case 4:
+    if (kind == fault_word) {
+        return read_fault(fields);
+    }
+    if (kind == crash_word) {
         return read_crash(fields);
-    case 5: {
-        const auto words = fields.rest();
-        if (!words || words->empty()) {
-            return failed<child_line>("cannot: no words");
-        }
-        return {cannot_line{std::string(*words)}, {}};
     }
-    default:
-        return failed<child_line>("no line starts with \"" + std::string(kind) + "\"");
+    if (kind == cannot_word) {
+        return read_cannot(fields);
     }
+    return failed<child_line>("no line starts with \"" + std::string(kind) + "\"");
 }

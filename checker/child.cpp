@@ -181,16 +181,14 @@ verdict read_verdict(std::size_t row, const child_outcome& outcome, write_probe 
         const std::vector<call_case> calls = plan(routine);
         if (calling->call < calls.size()) {
             const call_case& call = calls[calling->call];
-            const std::string ending =
-                calling->earlier
-                    ? ending_words(row, calling->call, area_finding_call(), calling->at, outcome,
-                                   probe)
-                    : ending_words(row, calling->call, call, calling->at, outcome, probe);
-            return {
-                verdict::kind::fault,
-                ending + ": " +
-                    (calling->earlier ? describe_earlier(routine, call) : describe(routine, call)),
-                calling->call};
+            // The call under way: the one on a longer text made before it, or the call itself.
+            const call_case under_way = calling->earlier ? area_finding_call() : call;
+            const std::string what =
+                calling->earlier ? describe_earlier(routine, call) : describe(routine, call);
+            return {verdict::kind::fault,
+                    ending_words(row, calling->call, under_way, calling->at, outcome, probe) +
+                        ": " + what,
+                    calling->call};
         }
     }
     const std::string how = plain_ending(outcome);

@@ -24,11 +24,14 @@ scripts/setup.sh bench
 build_folder=$builds/bench$routines_label
 configure_options="--preset bench"
 build_quietly routines_bench
+# The routines in the order of their list: the first field of each of its rows.
+listed=$(sed -n 's/^ROUTINE(\([a-z_0-9]*\),.*/\1/p' "$root/routines/routine_list.def" | tr '\n' ' ')
 
 "$build_folder/bench/routines_bench" --benchmark_min_time=0.02 --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2>/dev/null | awk -F, '
-    # "copy_into_bench<cpp_copy_into>/31_median" -> routine copy_into, version cpp, length 31
+    --benchmark_format=csv 2>/dev/null | awk -F, -v listed="$listed" '
+    # "R_bench<cpp_R>/31_median" -> routine R, version cpp, length 31;
+    # the C library doing the same job is named "<library_...>", the chosen routine "<...>".
     NR > 1 {
         name = $1
         gsub(/"/, "", name)
@@ -37,37 +40,30 @@ build_quietly routines_bench
         length_ = tail[1]
         statistic = tail[2]
         if (statistic != "median" && statistic != "cv") next
-        if (match(parts[1], /<.*>/)) {
-            routine = substr(parts[1], RSTART + 1, RLENGTH - 2)
-            version = "yours"
-            if (routine ~ /^cpp_/) { version = "cpp"; routine = substr(routine, 5) }
-            if (routine ~ /^again_/) { version = "again"; routine = substr(routine, 7) }
-        } else {
-            routine = library_of[parts[1]]
-            version = "library"
-        }
+        if (!match(parts[1], /<.*>/)) next
+        routine = substr(parts[1], RSTART + 1, RLENGTH - 2)
+        version = "yours"
+        if (routine ~ /^cpp_/) { version = "cpp"; routine = substr(routine, 5) }
+        if (routine ~ /^again_/) { version = "again"; routine = substr(routine, 7) }
+        if (routine ~ /^library_/) { version = "library"; routine = substr(routine, 9) }
         if (statistic == "median") time[routine, length_, version] = $4
         # A coefficient of variation comes in the time column, scaled as a time in ns.
         else spread[routine, length_, version] = $3 / 1e9 * 100
         lengths[length_] = 1
     }
     BEGIN {
-        library_of["strlen_bench"] = "count_length"
-        library_of["strcpy_bench"] = "copy_into"
-        library_of["toupper_copy_bench"] = "upper_to_scratch"
-        library_of["toupper_in_place_bench"] = "upper_in_place"
         printf "%-17s %5s %16s %16s %10s %10s %16s\n", "routine", "bytes", "yours", "C++ version",
                "yours/C++", "C++ again", "C library"
     }
     function shown(key) { return sprintf("%7.2f ns %3.0f%%", time[key], spread[key]) }
     END {
-        split("count_length copy_into upper_to_scratch upper_in_place", routines, " ")
+        routine_count = split(listed, routines, " ")
         count = 0
         for (n in lengths) sorted[++count] = n + 0
         for (i = 1; i <= count; ++i)
             for (j = i + 1; j <= count; ++j)
                 if (sorted[j] < sorted[i]) { t = sorted[i]; sorted[i] = sorted[j]; sorted[j] = t }
-        for (k = 1; k <= 4; ++k) for (i = 1; i <= count; ++i) {
+        for (k = 1; k <= routine_count; ++k) for (i = 1; i <= count; ++i) {
             r = routines[k]; n = sorted[i]
             printf "%-17s %5s %16s %16s %9.2fx %9.2fx %16s\n", r, n,
                    shown(r SUBSEP n SUBSEP "yours"), shown(r SUBSEP n SUBSEP "cpp"),

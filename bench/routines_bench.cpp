@@ -101,19 +101,24 @@ void toupper_in_place_bench(benchmark::State& state) {
 } // namespace
 
 #define AT_DIALOGUE_LENGTHS Arg(0)->Arg(1)->Arg(16)->Arg(31)
+// The C library's benchmarks are named for the routine they stand beside, as bench.sh reads them.
 BENCHMARK_TEMPLATE(count_length_bench, count_length)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(count_length_bench, cpp_count_length)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(count_length_bench, again_count_length)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(strlen_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(strlen_bench)->Name("strlen_bench<library_count_length>")->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(copy_into_bench, copy_into)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(copy_into_bench, cpp_copy_into)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(copy_into_bench, again_copy_into)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(strcpy_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(strcpy_bench)->Name("strcpy_bench<library_copy_into>")->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_to_scratch_bench, upper_to_scratch)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_to_scratch_bench, cpp_upper_to_scratch)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_to_scratch_bench, again_upper_to_scratch)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(toupper_copy_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(toupper_copy_bench)
+    ->Name("toupper_copy_bench<library_upper_to_scratch>")
+    ->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_in_place_bench, upper_in_place)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_in_place_bench, cpp_upper_in_place)->AT_DIALOGUE_LENGTHS;
 BENCHMARK_TEMPLATE(upper_in_place_bench, again_upper_in_place)->AT_DIALOGUE_LENGTHS;
-BENCHMARK(toupper_in_place_bench)->AT_DIALOGUE_LENGTHS;
+BENCHMARK(toupper_in_place_bench)
+    ->Name("toupper_in_place_bench<library_upper_in_place>")
+    ->AT_DIALOGUE_LENGTHS;

@@ -5,7 +5,56 @@
 #include "text_routines.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+
+namespace {
+
+// The arguments arrive as integers, as the trampolines take them.
+char* as_text(std::uintptr_t argument) {
+    return reinterpret_cast<char*>(argument); // NOLINT(performance-no-int-to-ptr)
+}
+
+// Each routine called with its own type: a call through any other type is undefined. One of
+// these for each type a routine of the list has.
+std::uintptr_t call_as(std::int32_t (*routine)(const char*), std::uintptr_t first,
+                       std::uintptr_t /*second*/) {
+    return static_cast<std::uint32_t>(routine(as_text(first)));
+}
+
+std::uintptr_t call_as(void (*routine)(char*, const char*), std::uintptr_t first,
+                       std::uintptr_t second) {
+    routine(as_text(first), as_text(second));
+    return 0;
+}
+
+std::uintptr_t call_as(char* (*routine)(const char*), std::uintptr_t first,
+                       std::uintptr_t /*second*/) {
+    return reinterpret_cast<std::uintptr_t>(routine(as_text(first)));
+}
+
+std::uintptr_t call_as(void (*routine)(char*), std::uintptr_t first, std::uintptr_t /*second*/) {
+    routine(as_text(first));
+    return 0;
+}
+
+struct plain_call {
+    const void* routine;
+    // cppcheck-suppress unusedStructMember ; called through the table
+    std::uintptr_t (*call)(std::uintptr_t first, std::uintptr_t second);
+};
+
+const std::array plain_calls{
+#define ROUTINE(name, ...)                                                                         \
+    plain_call{reinterpret_cast<const void*>(&(name)),                                             \
+               [](std::uintptr_t first, std::uintptr_t second) {                                   \
+                   return call_as(&(name), first, second);                                         \
+               }},
+#include "routine_list.def"
+#undef ROUTINE
+};
+
+} // namespace
 
 extern "C" std::uintptr_t checked_call(call_check* check, const void* routine, std::uintptr_t first,
                                        std::uintptr_t second) {
@@ -16,19 +65,8 @@ extern "C" std::uintptr_t checked_call(call_check* check, const void* routine, s
     std::fill(std::begin(check->control_before), std::end(check->control_before), 0);
     std::fill(std::begin(check->control_after), std::end(check->control_after), 0);
     check->stack_moved = 0;
-    // Each routine called with its own type: a call through any other type is undefined.
-    // The arguments arrive as integers, as the trampolines take them.
-    auto* text = reinterpret_cast<char*>(first); // NOLINT(performance-no-int-to-ptr)
-    if (routine == reinterpret_cast<const void*>(&count_length)) {
-        return static_cast<std::uint32_t>(count_length(text));
-    }
-    if (routine == reinterpret_cast<const void*>(&copy_into)) {
-        copy_into(text, reinterpret_cast<const char*>(second)); // NOLINT(performance-no-int-to-ptr)
-        return 0;
-    }
-    if (routine == reinterpret_cast<const void*>(&upper_to_scratch)) {
-        return reinterpret_cast<std::uintptr_t>(upper_to_scratch(text));
-    }
-    upper_in_place(text);
-    return 0;
+    const auto* const found =
+        std::find_if(plain_calls.begin(), plain_calls.end(),
+                     [&](const plain_call& known) { return known.routine == routine; });
+    return found != plain_calls.end() ? found->call(first, second) : 0;
 }

@@ -48,15 +48,30 @@ std::size_t arguments_of(const routine_row& row) {
     return row.arguments == takes::destination_and_text ? 2 : 1;
 }
 
-// Calls the routine through the trampoline, with the values for call `index`.
-std::uintptr_t checked(const routine_row& row, call_check& check, random_values& random,
-                       const placed_call& at) {
+// Calls the routine through the trampoline, with fresh values in the registers it must keep
+// or may change.
+std::uintptr_t call_through_trampoline(const routine_row& row, call_check& check,
+                                       random_values& random, const placed_call& at) {
     load_call_check(check, random);
     const std::uintptr_t text = as_number(at.source.start);
     if (row.arguments == takes::destination_and_text) {
         return checked_call(&check, row.address, as_number(at.destination.start), text);
     }
     return checked_call(&check, row.address, text, random.next());
+}
+
+call_addresses addresses_of(const routine_row& row, const placed_call& at) {
+    return {as_number(row.address), as_number(at.source.start), as_number(at.destination.start)};
+}
+
+// The area-finding call's text, in a spot of its own beside the later call's.
+placed_call place_area_finding_call(const pages& memory) {
+    const call_case call = area_finding_call();
+    placed_call at;
+    at.source.start = spare_text_spot(memory);
+    std::copy(call.text.begin(), call.text.end(), at.source.start);
+    at.source.start[call.text.size()] = '\0';
+    return at;
 }
 
 // A usable own area: not null, readable, not the caller's memory, not a stack frame.
@@ -170,6 +185,230 @@ fault order_fault(std::string_view before_call, std::string_view after_call, std
     return judge(expected, after_call, before, text, order_faults, description);
 }
 
+// The own area of a routine that writes one, as the call before found it: null where that call
+// gave back no usable area; and the marker written beside it for the later call, where the call
+// before left its result there as it should (see write_beside_area).
+struct own_area_watch {
+    const char* area = nullptr;
+    std::optional<char> marker;
+};
+
+// A call as made, for judging: where its text and destination lay and what they held before
+// it, the own area watched, what it gave back, and the watched areas right before and right
+// after it.
+struct made_call {
+    const routine_row* row = nullptr;
+    const call_case* call = nullptr;
+    std::string description;
+    placed_call at;
+    std::string text_before;
+    std::string destination_before;
+    own_area_watch own;
+    std::uintptr_t result = 0;
+    area_copy own_before;
+    area_copy own_after;
+    std::vector<area_copy> others_before; // in the order of call_setting::others_areas
+    std::vector<area_copy> others_after;
+};
+
+// Puts the call's text and destination in place, and keeps what they hold before it.
+made_call put_in_place(const routine_row& row, const call_case& call, const pages& memory) {
+    made_call made;
+    made.row = &row;
+    made.call = &call;
+    made.description = describe(row, call);
+    made.at = place_call(memory, row, call);
+    const std::size_t length = call.text.size();
+    made.text_before = window(made.at.source, length);
+    if (made.at.destination.start != nullptr) {
+        made.destination_before = window(made.at.destination, length);
+    }
+    return made;
+}
+
+// The area-finding call, made before call `index` of an own area's routine. Where it left its
+// result as it should, the bytes beside the area get markers for the later call, which change
+// from call to call.
+own_area_watch make_area_finding_call(const routine_row& row, std::size_t index,
+                                      const pages& memory, call_check& check, random_values& random,
+                                      bool with_markers) {
+    const placed_call earlier = place_area_finding_call(memory);
+    send(calling_line{true, index, addresses_of(row, earlier)});
+    own_area_watch own;
+    own.area = as_pointer(call_through_trampoline(row, check, random, earlier));
+    if (area_fault(memory, own.area)) {
+        own.area = nullptr;
+        return own;
+    }
+    const std::string earlier_result = row.reference(area_finding_call().text) + '\0';
+    const area_copy earlier_area = copy_of_area(own.area);
+    if (with_markers &&
+        earlier_area.view().substr(earlier_area.front, earlier_result.size()) == earlier_result) {
+        own.marker = static_cast<char>(index % 2 == 0 ? 0x5A : 0xA5);
+    }
+    return own;
+}
+
+// Makes the call, with the watched areas copied right before and right after it and nothing in
+// between that could change them: the vectors of copies have their room before the first.
+void call_watching_areas(made_call& made, call_check& check, random_values& random,
+                         const std::vector<watched_area>& others) {
+    const char* const own = made.own.area;
+    made.others_before.reserve(others.size());
+    made.others_after.reserve(others.size());
+    const area_copy own_saved = own != nullptr ? copy_of_area(own) : area_copy();
+    if (made.own.marker) {
+        write_beside_area(as_number(own), own_saved, made.own.marker);
+    }
+    made.own_before = own != nullptr ? copy_of_area(own) : area_copy();
+    for (const watched_area& other : others) {
+        made.others_before.push_back(copy_of_area(other.area));
+    }
+    made.result = call_through_trampoline(*made.row, check, random, made.at);
+    made.own_after = own != nullptr ? copy_of_area(own) : area_copy();
+    for (const watched_area& other : others) {
+        made.others_after.push_back(copy_of_area(other.area));
+    }
+    if (made.own.marker) {
+        write_beside_area(as_number(own), own_saved, std::nullopt);
+    }
+}
+
+// The length a counting routine gave back.
+fault length_fault(const made_call& made) {
+    const auto got = static_cast<std::int32_t>(static_cast<std::uint32_t>(made.result));
+    const auto length = static_cast<std::int32_t>(made.call->text.size());
+    if (made.row->result != gives_back::length || got == length) {
+        return {};
+    }
+    return "gives " + std::to_string(got) + " instead of " + std::to_string(length) + ": " +
+           made.description;
+}
+
+fault destination_fault(const made_call& made) {
+    const call_case& call = *made.call;
+    const placed& destination = made.at.destination;
+    const std::string_view after = window(destination, call.text.size());
+    if (call.destination == place::before_source) {
+        return order_fault(made.destination_before, after, destination.before, call.text,
+                           made.description);
+    }
+    return judge(
+        expected_after(made.destination_before, destination.before, made.row->reference(call.text)),
+        after, destination.before, call.text, destination_faults, made.description);
+}
+
+fault in_place_fault(const made_call& made) {
+    const call_case& call = *made.call;
+    const placed& text = made.at.source;
+    return judge(expected_after(made.text_before, text.before, made.row->reference(call.text)),
+                 window(text, call.text.size()), text.before, call.text, in_place_faults,
+                 made.description);
+}
+
+// The area an own area's routine gave back: usable, and the one the call before gave back.
+fault returned_area_fault(const made_call& made, const pages& memory) {
+    const char* area = as_pointer(made.result);
+    if (fault f = area_fault(memory, area)) {
+        return with_description(f, made.description);
+    }
+    if (made.own.area != nullptr && area != made.own.area) {
+        return "gives back another area (" + hex_value(as_number(area)) +
+               ") than on the call before (" + hex_value(as_number(made.own.area)) +
+               "): " + made.description;
+    }
+    return {};
+}
+
+// A write where the routine may not write: its text, unless it changes it in place or the
+// destination overlaps it.
+fault source_fault(const made_call& made) {
+    const call_case& call = *made.call;
+    if (made.row->result_in == writes::text_in_place || call.destination == place::before_source) {
+        return {};
+    }
+    return judge(made.text_before, window(made.at.source, call.text.size()), made.at.source.before,
+                 call.text, source_faults, made.description);
+}
+
+// Another routine's write inside an owner's area, or beside it.
+fault others_area_fault(const made_call& made, const std::vector<watched_area>& others) {
+    for (std::size_t watched = 0; watched < others.size(); ++watched) {
+        const area_copy& before = made.others_before[watched];
+        const area_copy& after = made.others_after[watched];
+        const std::string owner_name(routine_table()[others[watched].owner].name);
+        const std::string_view inside = before.view().substr(before.front, text_area_size);
+        const auto differ =
+            std::mismatch(inside.begin(), inside.end(), after.view().substr(after.front).begin());
+        if (differ.first != inside.end()) {
+            return "writes byte " + std::to_string(differ.first - inside.begin()) + " of " +
+                   owner_name + "'s area, which only that routine may write: " + made.description;
+        }
+        if (fault f = beside_area_fault(before, after, owner_name + "'s", made.description)) {
+            return f;
+        }
+    }
+    return {};
+}
+
+// The first fault of a call made, and whether the markers beside its own area may be what made
+// its result wrong.
+struct judgement {
+    fault found;
+    bool markers_may_explain = false;
+};
+
+judgement judge_call(const made_call& made, const call_check& check, const call_setting& setting) {
+    if (fault f = length_fault(made)) {
+        return {f};
+    }
+    fault written;
+    switch (made.row->result_in) {
+    case writes::nothing:
+        break;
+    case writes::destination:
+        written = destination_fault(made);
+        break;
+    case writes::own_area:
+        if (fault f = returned_area_fault(made, *setting.memory)) {
+            return {f};
+        }
+        if (made.own.area != nullptr) {
+            written = own_area_result_fault(*made.row, *made.call, made.own_before, made.own_after,
+                                            made.description);
+            if (written && made.own.marker) {
+                return {written, true};
+            }
+            if (!written) {
+                written =
+                    beside_area_fault(made.own_before, made.own_after, "its", made.description);
+            }
+        }
+        break;
+    case writes::text_in_place:
+        written = in_place_fault(made);
+        break;
+    }
+    return {first_of(
+        {written, source_fault(made), others_area_fault(made, setting.others_areas),
+         with_description(convention_fault(check, arguments_of(*made.row)), made.description)})};
+}
+
+// Call `index` made once, and judged.
+judgement make_call_once(std::size_t row_index, std::size_t index, const call_case& call,
+                         const call_setting& setting, bool with_markers) {
+    const routine_row& row = routine_table()[row_index];
+    call_check check{};
+    random_values random(row_index, index);
+    made_call made = put_in_place(row, call, *setting.memory);
+    if (row.result_in == writes::own_area) {
+        made.own = make_area_finding_call(row, index, *setting.memory, check, random, with_markers);
+    }
+    send(calling_line{false, index, addresses_of(row, made.at)});
+    call_watching_areas(made, check, random, setting.others_areas);
+    return judge_call(made, check, setting);
+}
+
 } // namespace
 
 std::vector<call_case> plan(const routine_row& row) {
@@ -220,7 +459,7 @@ std::vector<call_case> plan(const routine_row& row) {
         each_length(place::work_page, place::before_guard);
         each_length(place::work_page, place::after_guard);
     }
-    if (row.front_to_back) {
+    if (row.writes_in == order::front_to_back) {
         each_length(place::work_page, place::before_source);
     }
     // Read-only: a write of any byte faults, even one that writes back what was there. A routine
@@ -271,150 +510,31 @@ std::string describe(const routine_row& row, const call_case& call) {
     return words;
 }
 
-const char* find_owners_area(const pages& memory) {
-    const auto owner = area_owner();
-    if (!owner) {
-        return nullptr;
-    }
-    const routine_row& row = routine_table()[*owner];
-    placed_call at;
-    at.source.start = spare_text_spot(memory);
-    std::copy(mixed_text.begin(), mixed_text.end(), at.source.start);
-    at.source.start[mixed_text.size()] = '\0';
-    send_message(message::finding_area, row.name);
+call_case area_finding_call() {
+    return {std::string(mixed_text)};
+}
+
+std::string describe_earlier(const routine_row& row, const call_case& later) {
+    return input_words(area_finding_call().text) + ", made before the call on " +
+           describe(row, later);
+}
+
+const char* find_owners_area(const pages& memory, std::size_t owner) {
+    const routine_row& row = routine_table()[owner];
+    const placed_call at = place_area_finding_call(memory);
+    send(finding_area_line{owner});
     call_check check{};
-    random_values random(*owner, 0);
-    const char* area = as_pointer(checked(row, check, random, at));
+    random_values random(owner, 0);
+    const char* area = as_pointer(call_through_trampoline(row, check, random, at));
     return area_fault(memory, area) ? nullptr : area;
 }
 
-fault make_call(std::size_t row_index, std::size_t index, const call_case& call,
-                const call_setting& setting, bool with_markers) {
-    const routine_row& row = routine_table()[row_index];
-    const pages& memory = *setting.memory;
-    const std::string description = describe(row, call);
-    const std::size_t length = call.text.size();
-    const placed_call at = place_call(memory, row, call);
-    const std::string text_before(window(at.source, length));
-    const std::string destination_before =
-        at.destination.start != nullptr ? std::string(window(at.destination, length)) : "";
-    call_check check{};
-    random_values random(row_index, index);
-    // An own area: one call before this one finds it, with a longer text, whose copy must stay
-    // behind this call's terminator. Where that call wrote it, the area's pages take writes, and
-    // the bytes beside it get markers, which change from call to call.
-    const char* own_area = nullptr;
-    std::optional<char> marker;
-    if (row.result_in == writes::own_area) {
-        placed_call earlier;
-        earlier.source.start = spare_text_spot(memory);
-        std::copy(mixed_text.begin(), mixed_text.end(), earlier.source.start);
-        earlier.source.start[mixed_text.size()] = '\0';
-        announce_call(message::calling_earlier, index,
-                      {as_number(row.address), as_number(earlier.source.start), 0});
-        own_area = as_pointer(checked(row, check, random, earlier));
-        if (area_fault(memory, own_area)) {
-            own_area = nullptr;
-        } else {
-            const std::string earlier_result = row.reference(mixed_text) + '\0';
-            const area_copy earlier_area = copy_of_area(own_area);
-            if (with_markers && earlier_area.view().substr(
-                                    earlier_area.front, earlier_result.size()) == earlier_result) {
-                marker = static_cast<char>(index % 2 == 0 ? 0x5A : 0xA5);
-            }
-        }
-    }
-    announce_call(
-        message::calling, index,
-        {as_number(row.address), as_number(at.source.start), as_number(at.destination.start)});
-    // The areas right before and right after the call, with nothing in between.
-    const char* const others_area = setting.others_area;
-    const area_copy own_area_saved = own_area != nullptr ? copy_of_area(own_area) : area_copy();
-    if (marker) {
-        write_beside_area(as_number(own_area), own_area_saved, marker);
-    }
-    const area_copy own_area_before = own_area != nullptr ? copy_of_area(own_area) : area_copy();
-    const area_copy others_area_before =
-        others_area != nullptr ? copy_of_area(others_area) : area_copy();
-    const std::uintptr_t result = checked(row, check, random, at);
-    const area_copy own_area_after = own_area != nullptr ? copy_of_area(own_area) : area_copy();
-    const area_copy others_area_after =
-        others_area != nullptr ? copy_of_area(others_area) : area_copy();
-    if (marker) {
-        write_beside_area(as_number(own_area), own_area_saved, std::nullopt);
-    }
-
-    if (row.result == gives_back::length) {
-        const auto got = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
-        if (got != static_cast<std::int32_t>(length)) {
-            return "gives " + std::to_string(got) + " instead of " + std::to_string(length) + ": " +
-                   description;
-        }
-    }
-    fault written;
-    switch (row.result_in) {
-    case writes::nothing:
-        break;
-    case writes::destination:
-        written = call.destination == place::before_source
-                      ? order_fault(destination_before, window(at.destination, length),
-                                    at.destination.before, call.text, description)
-                      : judge(expected_after(destination_before, at.destination.before,
-                                             row.reference(call.text)),
-                              window(at.destination, length), at.destination.before, call.text,
-                              destination_faults, description);
-        break;
-    case writes::own_area: {
-        const char* area = as_pointer(result);
-        if (fault f = area_fault(memory, area)) {
-            return with_description(f, description);
-        }
-        if (own_area != nullptr && area != own_area) {
-            return "gives back another area (" + hex_value(as_number(area)) +
-                   ") than on the call before (" + hex_value(as_number(own_area)) +
-                   "): " + description;
-        }
-        if (own_area != nullptr) {
-            written =
-                own_area_result_fault(row, call, own_area_before, own_area_after, description);
-            // A result wrong with markers beside the area may come of data the routine keeps
-            // there, a case table say, which is its own to read: the same call once more with
-            // those bytes as they were tells that apart from a wrong result.
-            if (written && marker) {
-                return make_call(row_index, index, call, setting, false);
-            }
-            if (!written) {
-                written = beside_area_fault(own_area_before, own_area_after, "its", description);
-            }
-        }
-        break;
-    }
-    case writes::text_in_place:
-        written = judge(expected_after(text_before, at.source.before, row.reference(call.text)),
-                        window(at.source, length), at.source.before, call.text, in_place_faults,
-                        description);
-        break;
-    }
-    const bool text_is_read_only =
-        row.result_in != writes::text_in_place && call.destination != place::before_source;
-    // Another routine's write inside the owner's area, or beside it.
-    const std::string owner_name(routine_table()[area_owner().value_or(0)].name);
-    const std::string_view others_before =
-        others_area_before.view().substr(others_area_before.front, text_area_size);
-    const auto differ =
-        std::mismatch(others_before.begin(), others_before.end(),
-                      others_area_after.view().substr(others_area_after.front).begin());
-    const fault others_area_written =
-        differ.first != others_before.end()
-            ? "writes byte " + std::to_string(differ.first - others_before.begin()) + " of " +
-                  owner_name + "'s area, which only that routine may write: " + description
-            : beside_area_fault(others_area_before, others_area_after, owner_name + "'s",
-                                description);
-    return first_of({written,
-                     text_is_read_only
-                         ? judge(text_before, window(at.source, length), at.source.before,
-                                 call.text, source_faults, description)
-                         : fault(),
-                     others_area_written,
-                     with_description(convention_fault(check, arguments_of(row)), description)});
+fault make_call(std::size_t row, std::size_t index, const call_case& call,
+                const call_setting& setting) {
+    const judgement first = make_call_once(row, index, call, setting, true);
+    // A result wrong with markers beside the area may come of data the routine keeps there, a
+    // case table say, which is its own to read: the same call once more with those bytes as they
+    // were tells that apart from a wrong result.
+    return first.markers_may_explain ? make_call_once(row, index, call, setting, false).found
+                                     : first.found;
 }

@@ -36,26 +36,39 @@ std::vector<call_case> plan(const routine_row& row);
 // The call in words, as the report names it: "input 61 62 (2 bytes)".
 std::string describe(const routine_row& row, const call_case& call);
 
+// The call made before each call of a routine that writes an area of its own, to find the area:
+// on the longest text, whose copy must stay behind the later call's terminator.
+call_case area_finding_call();
+
+// That call in words, for the call it is made before: "input 61 ... (31 bytes), made before the
+// call on input 61 62 (2 bytes)".
+std::string describe_earlier(const routine_row& row, const call_case& later);
+
 // A fault in words, with the call that shows it; empty when all went well.
 using fault = std::optional<std::string>;
 
 struct pages;
 
-// Where the routine's calls take place in one process: the checker's pages, and the text area
-// of the routine that owns one, which every other routine must leave alone (null when none is
-// watched: in the owner's own check, when the owner's check found a fault, or when it gave
-// back no usable area).
-struct call_setting {
-    const pages* memory;
-    const char* others_area;
+// An area owner's area that a call of another routine watches, which that routine must leave
+// alone.
+struct watched_area {
+    std::size_t owner; // its row
+    const char* area;
 };
 
-// Finds the area the owner gives back, by calling it once; null when it gives back none the
-// others could be held to.
-const char* find_owners_area(const pages& memory);
+// Where the routine's calls take place in one process: the checker's pages, and the areas
+// the calls watch (none in an owner's own check, nor of an owner whose check found a fault or
+// that gave back no usable area).
+struct call_setting {
+    const pages* memory;
+    std::vector<watched_area> others_areas;
+};
+
+// Finds the area owner `owner` gives back, by calling it once; null when it gives back none
+// the others could be held to.
+const char* find_owners_area(const pages& memory, std::size_t owner);
 
 // Makes call `index` of the plan for routine `row`, announcing it to the parent first, and
-// names its first fault. `with_markers`: an own area's neighbours hold marker bytes during the
-// call (see the definition).
+// names its first fault.
 fault make_call(std::size_t row, std::size_t index, const call_case& call,
-                const call_setting& setting, bool with_markers = true);
+                const call_setting& setting);

@@ -5,6 +5,7 @@
 #include "child.h"
 #include "placement.h"
 #include "platform.h"
+#include "protocol.h"
 #include "routine_origins.h"
 #include "routine_table.h"
 #include "words.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,145 +28,111 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// What a child process runs, as its argument names it: "copy_into" for all the calls of a
-// routine, "copy_into:412" for one of them; with ":watched" the calls watch the area owner's
-// area, with ":readable" the inaccessible pages are readable.
-struct child_task {
-    std::size_t row = 0;
-    std::optional<std::size_t> only_call;
-    bool watch_area = false;
-    bool readable_guards = false;
-};
-
-constexpr std::string_view watched_word = "watched";
-constexpr std::string_view readable_word = "readable";
-
-std::string task_argument(const child_task& task) {
-    std::string argument(routine_table()[task.row].name);
-    if (task.only_call) {
-        argument += ':';
-        argument += std::to_string(*task.only_call);
-    }
-    if (task.watch_area) {
-        argument += ':';
-        argument += watched_word;
-    }
-    if (task.readable_guards) {
-        argument += ':';
-        argument += readable_word;
-    }
-    return argument;
-}
-
-std::optional<child_task> read_task(std::string_view argument) {
-    const auto colon = argument.find(':');
-    const auto row = row_named(argument.substr(0, colon));
-    if (!row) {
-        return std::nullopt;
-    }
-    child_task task;
-    task.row = *row;
-    while (colon != std::string_view::npos && !argument.empty()) {
-        argument.remove_prefix(std::min(argument.size(), argument.find(':') + 1));
-        const std::string_view word = argument.substr(0, argument.find(':'));
-        std::uint64_t call = 0;
-        if (word == watched_word) {
-            task.watch_area = true;
-        } else if (word == readable_word) {
-            task.readable_guards = true;
-        } else if (!task.only_call && read_number(word, call)) {
-            task.only_call = call;
-        } else {
-            return std::nullopt;
-        }
-        if (word.size() == argument.size()) {
-            break;
-        }
-    }
-    return task;
-}
-
 // cppcheck reads neither member as used, both read through the optional run_calls gives back.
 struct found_fault {
     std::size_t call;  // cppcheck-suppress unusedStructMember
     std::string words; // cppcheck-suppress unusedStructMember
 };
 
-// Makes the task's calls in this process, and names the first fault.
-std::optional<found_fault> run_calls(const child_task& task) {
+// Makes the request's calls in this process, and names the first fault.
+std::optional<found_fault> run_calls(const check_request& request) {
     const pages memory = map_checker_pages();
-    if (task.readable_guards) {
+    if (request.readable_guards) {
         make_guards_readable(memory);
     }
-    const call_setting setting{&memory, task.watch_area ? find_owners_area(memory) : nullptr};
-    const std::vector<call_case> calls = plan(routine_table()[task.row]);
+    call_setting setting{&memory, {}};
+    for (const std::size_t owner : request.watched_owners) {
+        if (const char* area = find_owners_area(memory, owner)) {
+            setting.others_areas.push_back({owner, area});
+        }
+    }
+    const std::vector<call_case> calls = plan(routine_table()[request.row]);
     for (std::size_t index = 0; index < calls.size(); ++index) {
-        if (task.only_call && index != *task.only_call) {
+        if (request.only_call && index != *request.only_call) {
             continue;
         }
-        if (const fault f = make_call(task.row, index, calls[index], setting)) {
+        if (const fault f = make_call(request.row, index, calls[index], setting)) {
             return found_fault{index, *f};
         }
     }
     return std::nullopt;
 }
 
-// What the child process runs; its last line is its verdict.
-void check_in_child(std::string_view argument) {
-    const auto task = read_task(argument);
-    if (!task) {
-        cannot_check("the checker's child was given " + std::string(argument));
+// What the child process runs: the calls of the request the parent passed it, the last line it
+// sends the verdict.
+void carry_out_request(std::string_view argument) {
+    const reading<check_request> request = read_request(argument);
+    const auto known = [](std::size_t row) { return row < routine_table().size(); };
+    if (!request.value || !known(request.value->row) ||
+        !std::all_of(request.value->watched_owners.begin(), request.value->watched_owners.end(),
+                     known)) {
+        cannot_check("the checker's child was given \"" + std::string(argument) +
+                     "\": " + (request.value ? "no such routine" : request.error));
     }
-    const auto found = run_calls(*task);
+    const auto found = run_calls(*request.value);
     if (found) {
-        send_message(message::fault, std::to_string(found->call) + " " + found->words);
+        send(fault_line{found->call, found->words});
     } else {
-        send_message(message::ok);
+        send(ok_line{});
     }
 }
 
 // Only a write faults on a readable page.
 bool writes_on_readable_guard(std::size_t row, std::size_t call) {
-    child_task task;
-    task.row = row;
-    task.only_call = call;
-    task.readable_guards = true;
-    return run_in_child(task_argument(task), check_in_child, quiet_limit).crashed.has_value();
+    check_request request;
+    request.row = row;
+    request.only_call = call;
+    request.readable_guards = true;
+    return run_in_child(request_text(request), carry_out_request, quiet_limit).crashed.has_value();
 }
 
-// The verdict on all the calls of a routine, made in a child process.
-verdict verdict_on(std::size_t row, bool watch_area) {
-    child_task task;
-    task.row = row;
-    task.watch_area = watch_area;
-    return verdict_of(row, run_in_child(task_argument(task), check_in_child, quiet_limit),
-                      writes_on_readable_guard);
+// The verdict on all the calls of a routine, made in a child process, watching the areas of
+// the owners given.
+verdict verdict_from_child(std::size_t row, const std::vector<std::size_t>& watched_owners) {
+    check_request request;
+    request.row = row;
+    request.watched_owners = watched_owners;
+    return read_verdict(row, run_in_child(request_text(request), carry_out_request, quiet_limit),
+                        writes_on_readable_guard);
 }
 
-// The other routines' calls watch the area owner's area only when the owner's own check found
-// no fault: a faulty one may give back an address that cannot even be read. Its verdict, once
-// found, is kept for its own line.
-class area_owner_check {
+// The routines' checks, each in a child process. Each area owner's own check comes first,
+// watching no other area; the other routines' calls watch an owner's area only when its own
+// check found no fault: a faulty one may give back an address that cannot even be read. An
+// owner's verdict, once found, is kept for its own line.
+class routine_checks {
   public:
-    bool watch_for(std::size_t row) {
-        if (!owner_ || row == *owner_) {
-            return false;
+    // The owners whose areas the calls of `row` watch: every sound one, unless `row` owns one.
+    std::vector<std::size_t> watched_by(std::size_t row) {
+        std::vector<std::size_t> watched;
+        if (is_owner(row)) {
+            return watched;
         }
-        return verdict_of_owner().kind == verdict::kind::ok;
+        std::copy_if(
+            owners_.begin(), owners_.end(), std::back_inserter(watched),
+            [&](std::size_t owner) { return owner_verdict(owner).kind == verdict::kind::ok; });
+        return watched;
     }
-    const verdict& verdict_of_owner() {
-        if (!verdict_) {
-            verdict_ = verdict_on(*owner_, false);
-        }
-        return *verdict_;
-    }
-    bool is_owner(std::size_t row) const {
-        return owner_ && row == *owner_;
+
+    verdict verdict_on(std::size_t row) {
+        return is_owner(row) ? owner_verdict(row) : verdict_from_child(row, watched_by(row));
     }
 
   private:
-    std::optional<std::size_t> owner_ = area_owner();
-    std::optional<verdict> verdict_;
+    bool is_owner(std::size_t row) const {
+        return std::find(owners_.begin(), owners_.end(), row) != owners_.end();
+    }
+
+    const verdict& owner_verdict(std::size_t owner) {
+        auto found = verdicts_.find(owner);
+        if (found == verdicts_.end()) {
+            found = verdicts_.emplace(owner, verdict_from_child(owner, {})).first;
+        }
+        return found->second;
+    }
+
+    std::vector<std::size_t> owners_ = area_owners();
+    std::map<std::size_t, verdict> verdicts_;
 };
 
 // A line of the report, or an end with status 2 when it cannot be written.
@@ -202,21 +171,21 @@ int usage(const char* program) {
 }
 
 // `--call ROUTINE CALL`: that one call, in this process and nothing caught, for a debugger;
-// as in the check, it watches the area owner's area when the owner is sound.
+// as in the check, it watches the areas of the sound area owners.
 int call_again(const char* program, std::string_view name, std::string_view call) {
     const auto row = row_named(name);
     std::uint64_t index = 0;
     if (!row || !read_number(call, index) || index >= plan(routine_table()[*row]).size()) {
         return usage(program);
     }
-    child_task task;
-    task.row = *row;
-    task.only_call = index;
-    area_owner_check owner;
-    task.watch_area = owner.watch_for(*row);
+    routine_checks checks;
+    check_request request;
+    request.row = *row;
+    request.only_call = index;
+    request.watched_owners = checks.watched_by(*row);
     prepare_child_process(true);
     const std::string_view routine = routine_table()[*row].name;
-    const auto found = run_calls(task);
+    const auto found = run_calls(request);
     report(with_origin(routine_table()[*row],
                        std::string(routine) + (found ? " FAULT " + found->words : " ok")));
     return found ? 1 : 0;
@@ -234,14 +203,13 @@ int check(const char* program, std::span<const std::string_view> names) {
                     [](std::string_view name) { return !row_named(name); })) {
         return usage(program);
     }
-    area_owner_check owner;
+    routine_checks checks;
     bool faulty = false;
     bool unchecked = false;
     bool again_said = false;
     for (const std::size_t row : rows) {
         const routine_row& routine = routine_table()[row];
-        const verdict v =
-            owner.is_owner(row) ? owner.verdict_of_owner() : verdict_on(row, owner.watch_for(row));
+        const verdict v = checks.verdict_on(row);
         const std::string name(routine.name);
         switch (v.kind) {
         case verdict::kind::ok:
@@ -272,7 +240,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
     if (arguments.size() == 2 && arguments[0] == "--check"sv) {
         prepare_child_process(false);
-        check_in_child(arguments[1]);
+        carry_out_request(arguments[1]);
         return 0;
     }
     if (!arguments.empty() && arguments[0] == "--call"sv) {

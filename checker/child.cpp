@@ -2,7 +2,7 @@
 
 #include "call_check.h"
 #include "calls.h"
-#include "reference.h"
+#include "placement.h"
 #include "routine_table.h"
 #include "words.h"
 
@@ -15,43 +15,6 @@
 #include <vector>
 
 namespace {
-
-using namespace std::string_view_literals;
-
-constexpr std::array message_words{"calling"sv, "calling-earlier"sv, "finding-area"sv, "ok"sv,
-                                   "fault"sv};
-
-std::string_view word_of(message kind) {
-    return message_words[static_cast<std::size_t>(kind)];
-}
-
-// The line's kind, and what follows its first word in `rest`; none for a line of another kind.
-std::optional<message> kind_of(std::string_view line, std::string_view& rest) {
-    const std::string_view first = line.substr(0, line.find(' '));
-    const auto* const found = std::find(message_words.begin(), message_words.end(), first);
-    if (found == message_words.end()) {
-        return std::nullopt;
-    }
-    rest = line.substr(std::min(line.size(), first.size() + 1));
-    return static_cast<message>(found - message_words.begin());
-}
-
-// Takes the first space-separated field off `rest`.
-std::string_view next_field(std::string_view& rest) {
-    const auto space = rest.find(' ');
-    const std::string_view field = rest.substr(0, space);
-    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-    return field;
-}
-
-template <typename number_type> bool next_number(std::string_view& rest, number_type& number) {
-    std::uint64_t read = 0;
-    if (!read_number(next_field(rest), read)) {
-        return false;
-    }
-    number = static_cast<number_type>(read);
-    return true;
-}
 
 // Where a routine's code starts. On 32-bit ARM the address of a function in Thumb code has its
 // low bit set, to say so to the branch that calls it; the code itself starts at the even address.
@@ -110,7 +73,7 @@ std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row
     return std::nullopt;
 }
 
-// "count_length+0x1c", or the bare address where it lies in no routine.
+// "ROUTINE+0x1c", or the bare address where it lies in no routine.
 std::string instruction_words(std::uintptr_t instruction, std::size_t row,
                               std::uintptr_t routine_in_child) {
     const auto place = routine_at(instruction, row, routine_in_child);
@@ -133,7 +96,7 @@ bool is_return(const std::optional<code_place>& place) {
     return false;
 }
 
-// "reads 1 byte past the terminator at count_length+0x1c (segmentation fault (SIGSEGV))"
+// "reads 1 byte past the terminator at ROUTINE+0x1c (segmentation fault (SIGSEGV))"
 std::string crash_words(std::size_t row, std::size_t index, const call_case& call,
                         const call_addresses& at, const crash& crashed, write_probe probe) {
     const std::string what = " (" + crashed.what + ")";
@@ -200,57 +163,40 @@ std::string plain_ending(const child_outcome& outcome) {
 
 } // namespace
 
-void send_message(message kind, std::string_view rest) {
-    std::string line(word_of(kind));
-    if (!rest.empty()) {
-        line += ' ';
-        line += rest;
-    }
-    send_line(line);
+void send(const child_line& line) {
+    send_line(line_text(line));
 }
 
-void announce_call(message kind, std::size_t index, const call_addresses& at) {
-    send_message(kind, std::to_string(index) + " " + hex_value(at.routine) + " " +
-                           hex_value(at.text) + " " + hex_value(at.destination));
-}
-
-verdict verdict_of(std::size_t row, const child_outcome& outcome, write_probe probe) {
-    std::string_view rest;
-    const auto kind = kind_of(outcome.last_line, rest);
+verdict read_verdict(std::size_t row, const child_outcome& outcome, write_probe probe) {
+    const routine_row& routine = routine_table()[row];
+    const child_line* const last = outcome.last_line ? &*outcome.last_line : nullptr;
     const bool returned = outcome.ending == child_outcome::ending::exited && !outcome.crashed;
-    if (kind == message::ok && returned) {
+    if (returned && std::get_if<ok_line>(last) != nullptr) {
         return {};
     }
-    std::size_t index = 0;
-    if (kind == message::fault && returned && next_number(rest, index)) {
-        return {verdict::kind::fault, std::string(rest), index};
+    if (const auto* fault = std::get_if<fault_line>(last); fault != nullptr && returned) {
+        return {verdict::kind::fault, fault->words, fault->call};
     }
-    call_addresses at;
-    const bool calling = kind == message::calling || kind == message::calling_earlier;
-    if (calling && next_number(rest, index) && next_number(rest, at.routine) &&
-        next_number(rest, at.text) && next_number(rest, at.destination)) {
-        const std::vector<call_case> calls = plan(routine_table()[row]);
-        if (index < calls.size()) {
-            const std::string description = describe(routine_table()[row], calls[index]);
-            if (kind == message::calling_earlier) {
-                const call_case earlier{std::string(mixed_text)};
-                return {verdict::kind::fault,
-                        ending_words(row, index, earlier, at, outcome, probe) + ": " +
-                            input_words(earlier.text) + ", made before the call on " + description,
-                        index};
-            }
+    if (const auto* calling = std::get_if<calling_line>(last)) {
+        const std::vector<call_case> calls = plan(routine);
+        if (calling->call < calls.size()) {
+            const call_case& call = calls[calling->call];
+            // The call under way: the one on a longer text made before it, or the call itself.
+            const call_case under_way = calling->earlier ? area_finding_call() : call;
+            const std::string what =
+                calling->earlier ? describe_earlier(routine, call) : describe(routine, call);
             return {verdict::kind::fault,
-                    ending_words(row, index, calls[index], at, outcome, probe) + ": " + description,
-                    index};
+                    ending_words(row, calling->call, under_way, calling->at, outcome, probe) +
+                        ": " + what,
+                    calling->call};
         }
     }
     const std::string how = plain_ending(outcome);
-    if (kind == message::finding_area) {
+    if (const auto* finding = std::get_if<finding_area_line>(last);
+        finding != nullptr && finding->owner < routine_table().size()) {
         return {verdict::kind::not_checked,
-                "not checked: " + std::string(rest) +
-                    ", called first to find its area, ended the "
-                    "process (" +
-                    how + ")",
+                "not checked: " + std::string(routine_table()[finding->owner].name) +
+                    ", called first to find its area, ended the process (" + how + ")",
                 std::nullopt};
     }
     return {verdict::kind::not_checked,

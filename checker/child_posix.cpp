@@ -166,7 +166,7 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         }
         pending.append(buffer, static_cast<std::size_t>(got));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            take_line(std::string_view(pending).substr(0, end), outcome, 10, crash_code_words);
+            take_line(std::string_view(pending).substr(0, end), outcome, crash_code_words);
             pending.erase(0, end + 1);
             quiet = std::chrono::milliseconds(0);
         }

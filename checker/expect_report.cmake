@@ -1,10 +1,12 @@
 # Runs a check_routines (PROGRAM with ARGUMENTS, through EMULATOR when that is set, the parts of
-# each joined by `|`) and expects one line per routine in their order: `<routine> ok`, or for
-# ROUTINE, when given, `<routine> FAULT ` followed by a match of the regular expression FAULT and
-# then the command that runs the failing call again; each line may end in the routine's origin,
-# ` [<origin>]`. The exit status must be 0 when all are ok, 1 when one is not.
+# each joined by `|`) and expects one line per routine of LISTED (routine_list.def's, joined by
+# `|`) in their order: `<routine> ok`, or for ROUTINE, when given, `<routine> FAULT ` followed by a
+# match of the regular expression FAULT and then the command that runs the failing call again;
+# each line may end in the routine's origin, ` [<origin>]`. The exit status must be 0 when all
+# are ok, 1 when one is not.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+string(REPLACE "|" ";" routines "${LISTED}")
 execute_process(COMMAND ${emulator} ${PROGRAM} ${arguments}
     OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE status)
 message("${report}")
@@ -17,7 +19,6 @@ string(REPLACE ";" "," report "${report}")
 string(REPLACE "[" "<" report "${report}")
 string(REPLACE "]" ">" report "${report}")
 string(REPLACE "\n" ";" lines "${report}")
-set(routines count_length copy_into upper_to_scratch upper_in_place)
 # Routines named on the command line, in the order of the report; a call made again (`--call
 # ROUTINE CALL`) reports its routine alone, and says no `again` line of course.
 set(again TRUE)

@@ -2,12 +2,11 @@
 // where, and ends the child quietly.
 #include "child_lines.h"
 #include "machine.h"
+#include "protocol.h"
 #include "platform.h"
 #include "platform_posix.h"
 
 #include <array>
-#include <charconv>
-#include <iterator>
 #include <sys/resource.h>
 
 using namespace posix_platform;
@@ -42,13 +41,6 @@ struct seen_fault {
     memory_access access = memory_access::unknown;
 };
 
-// Writes `value` in `base`; safe in a signal handler.
-void write_number(int descriptor, std::uintptr_t value, int base) {
-    char digits[2 * sizeof value + 1];
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), value, base);
-    write_all(descriptor, {digits, static_cast<std::size_t>(written.ptr - digits)});
-}
-
 char access_letter(memory_access access) {
     switch (access) {
     case memory_access::read:
@@ -61,22 +53,16 @@ char access_letter(memory_access access) {
     return '?';
 }
 
-// The crash line to the parent, as child_lines.h reads it: the signal, the instruction, and for a
-// memory fault the address and the access ("-" and "?" where there are none); safe in a signal
-// handler.
+// The crash line to the parent, in the protocol's words; safe in a signal handler.
 void write_crash_line(const seen_fault& fault) {
-    write_all(line_output, crash_line);
-    write_number(line_output, static_cast<std::uintptr_t>(fault.signal), 10);
-    write_all(line_output, " ");
-    write_number(line_output, fault.instruction, 16);
+    crash_line seen;
+    seen.code = static_cast<std::uintptr_t>(fault.signal);
+    seen.instruction = fault.instruction;
     if (fault.at_address) {
-        write_all(line_output, " ");
-        write_number(line_output, fault.address, 16);
-        const char access[] = {' ', access_letter(fault.access), '\n'};
-        write_all(line_output, {access, sizeof access});
-    } else {
-        write_all(line_output, " - ?\n");
+        seen.address = fault.address;
+        seen.access = access_letter(fault.access);
     }
+    write_all(line_output, crash_line_writer(seen).line());
 }
 
 void report_fault(int signal, siginfo_t* info, void* context_pointer) {

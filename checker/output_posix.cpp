@@ -2,6 +2,7 @@
 // cannot check.
 #include "child_lines.h"
 #include "platform.h"
+#include "protocol.h"
 #include "platform_posix.h"
 
 #include <algorithm>
@@ -51,9 +52,7 @@ const std::new_handler replaced_new_handler = std::set_new_handler(out_of_memory
 
 void cannot_check(std::string_view what) {
     if (in_child) {
-        write_all(line_output, cannot_line);
-        write_all(line_output, what);
-        write_all(line_output, "\n");
+        write_all(line_output, cannot_line_writer(what).line());
         _exit(2);
     }
     kill_running_child();

@@ -4,6 +4,7 @@
 // a routine touched is named from what it lies next to.
 
 #include "calls.h"
+#include "protocol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,13 +53,6 @@ bool inside_checker_pages(const pages& memory, const char* area, std::size_t siz
 // and how many in front of it without leaving its first.
 std::size_t readable_behind(const char* area, std::size_t size, std::size_t at_most);
 std::size_t readable_before(const char* area, std::size_t at_most);
-
-// The addresses of a call as the child announces them.
-struct call_addresses {
-    std::uintptr_t routine = 0;
-    std::uintptr_t text = 0;
-    std::uintptr_t destination = 0; // 0 when the routine takes none
-};
 
 // An address the routine touched, named from the text or destination it lies next to:
 // "1 byte past the terminator", "byte 3 of the read-only source"; empty when it lies near

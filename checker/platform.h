@@ -4,6 +4,8 @@
 // that runs one routine's checks, so that a crash, a hang or an exit of the routine ends only
 // the child, and the parent learns how and where.
 
+#include "protocol.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +47,9 @@ struct crash {
 };
 
 struct child_outcome {
-    std::string last_line;        // the last whole line the child sent, without its line feed
+    // The last line of the checks the child sent (none when it sent none, or when the last one
+    // could not be read); its crash lines and cannot-check lines are taken in apart.
+    std::optional<child_line> last_line;
     std::optional<crash> crashed; // what the child's fault handler saw, if it caught a fault
     enum class ending { exited, killed, timed_out } ending = ending::exited;
     int status = 0;  // ending::exited: the exit status; ending::killed: the signal
@@ -55,8 +59,8 @@ struct child_outcome {
 // Runs `check(argument)` in a child process, which reports through send_line(), and ends the
 // child when it has not sent a line for `quiet_limit` of its running time (time it spends
 // stopped does not count). The child never outlives the checker. On Windows the child is this
-// program started again as `program --check <argument>`, and main runs the check itself on
-// those arguments.
+// program started again as `program --check "<argument>"` (one argument, which holds no quote),
+// and main runs the check itself on it.
 child_outcome run_in_child(std::string_view argument, void (*check)(std::string_view argument),
                            std::chrono::milliseconds quiet_limit);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -48,12 +47,6 @@ void write_all(HANDLE output, std::string_view bytes) {
 // make, which would end it with an abort.
 const std::new_handler replaced_new_handler = std::set_new_handler(out_of_memory);
 
-void write_number(HANDLE output, std::uintptr_t value) {
-    char digits[2 * sizeof value];
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), value, 16);
-    write_all(output, {digits, static_cast<std::size_t>(written.ptr - digits)});
-}
-
 bool is_fault(DWORD code) {
     return (code & 0xF0000000) == 0xC0000000 || code == EXCEPTION_BREAKPOINT ||
            code == EXCEPTION_SINGLE_STEP || code == EXCEPTION_DATATYPE_MISALIGNMENT ||
@@ -70,21 +63,16 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
     if (!is_fault(code)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    write_all(output, crash_line);
-    write_number(output, code);
-    write_all(output, " ");
-    write_number(output, reinterpret_cast<std::uintptr_t>(record.ExceptionAddress));
+    crash_line seen;
+    seen.code = code;
+    seen.instruction = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
     if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) &&
         record.NumberParameters >= 2) {
-        write_all(output, " ");
-        write_number(output, record.ExceptionInformation[1]);
+        seen.address = record.ExceptionInformation[1];
         const ULONG_PTR kind = record.ExceptionInformation[0];
-        const char access[] = {' ', kind == 0 ? 'r' : kind == 1 ? 'w' : '?', '\n'};
-        write_all(output, {access, sizeof access});
-    } else {
-        write_all(output, " - ?\n");
+        seen.access = kind == 0 ? 'r' : kind == 1 ? 'w' : '?';
     }
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), crash_line_writer(seen).line());
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -237,9 +225,7 @@ bool readable(const void* start, std::size_t size) {
 
 void cannot_check(std::string_view what) {
     if (in_child) {
-        write_all(line_output(), cannot_line);
-        write_all(line_output(), what);
-        write_all(line_output(), "\n");
+        write_all(line_output(), cannot_line_writer(what).line());
     } else {
         if (running_child != nullptr) {
             TerminateProcess(running_child, 1);
@@ -281,8 +267,10 @@ child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::st
         fail("CreatePipe");
     }
 
-    std::wstring command = L"\"" + this_program() + L"\" --check ";
+    // The request is one argument, its blanks inside quotes; it holds no quote of its own.
+    std::wstring command = L"\"" + this_program() + L"\" --check \"";
     command.append(argument.begin(), argument.end());
+    command += L'"';
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -322,8 +310,7 @@ child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::st
             pending.append(buffer, got);
             for (auto end = pending.find('\n'); end != std::string::npos;
                  end = pending.find('\n')) {
-                take_line(std::string_view(pending).substr(0, end), outcome, 16,
-                          exception_words_of);
+                take_line(std::string_view(pending).substr(0, end), outcome, exception_words_of);
                 pending.erase(0, end + 1);
                 quiet = std::chrono::milliseconds(0);
             }

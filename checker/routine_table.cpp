@@ -8,6 +8,7 @@
 
 namespace {
 
+// The references the list names: the bytes a routine must leave where it writes.
 std::string same_text(std::string_view text) {
     return std::string(text);
 }
@@ -21,14 +22,11 @@ const void* start_of(auto* routine) {
 }
 
 const std::array table{
-    routine_row{"count_length", start_of(&count_length), takes::text, writes::nothing,
-                gives_back::length, same_text, false},
-    routine_row{"copy_into", start_of(&copy_into), takes::destination_and_text, writes::destination,
-                gives_back::nothing, same_text, true},
-    routine_row{"upper_to_scratch", start_of(&upper_to_scratch), takes::text, writes::own_area,
-                gives_back::own_area, upper_text, false},
-    routine_row{"upper_in_place", start_of(&upper_in_place), takes::text, writes::text_in_place,
-                gives_back::nothing, upper_text, false},
+#define ROUTINE(name, takes_, writes_, gives_back_, bytes, order_)                                 \
+    routine_row{#name, start_of(&(name)), takes::takes_, writes::writes_, gives_back::gives_back_, \
+                bytes, order::order_},
+#include "routine_list.def"
+#undef ROUTINE
 };
 
 } // namespace
@@ -44,10 +42,12 @@ std::optional<std::size_t> row_named(std::string_view name) {
                                 : std::nullopt;
 }
 
-std::optional<std::size_t> area_owner() {
-    const auto* const found = std::find_if(table.begin(), table.end(), [](const routine_row& row) {
-        return row.result_in == writes::own_area;
-    });
-    return found != table.end() ? std::optional(static_cast<std::size_t>(found - table.begin()))
-                                : std::nullopt;
+std::vector<std::size_t> area_owners() {
+    std::vector<std::size_t> owners;
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        if (table[row].result_in == writes::own_area) {
+            owners.push_back(row);
+        }
+    }
+    return owners;
 }

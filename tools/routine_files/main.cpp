@@ -126,7 +126,7 @@ int check(const Arguments& arguments) {
     }
     TypeTables type_tables;
     if (const auto readelf = arguments.value("readelf"); !readelf.empty()) {
-        type_tables = [&](std::size_t index) {
+        type_tables = [readelf, &objects](std::size_t index) {
             const auto table = run_program({readelf, "-sW", operand(objects[index])});
             if (table.status != 0) {
                 throw std::runtime_error(readelf + " could not read " + objects[index]);

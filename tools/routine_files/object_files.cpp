@@ -24,6 +24,13 @@ std::vector<std::string_view> components(std::string_view path) {
     }
 }
 
+// A path as CMake spells it in an object's name, which holds no space or colon.
+std::string as_in_object_name(std::string path) {
+    std::replace(path.begin(), path.end(), ' ', '_');
+    std::replace(path.begin(), path.end(), ':', '_');
+    return path;
+}
+
 std::string without_object_extension(std::string path) {
     for (const std::string_view extension : {".o", ".obj"}) {
         if (path.ends_with(extension)) {
@@ -41,12 +48,12 @@ std::string normal_path(std::string_view path) {
 }
 
 std::string object_of_source(std::string_view source, const std::vector<std::string>& objects) {
-    const auto source_path = forward_slashes(source);
+    const auto source_path = as_in_object_name(forward_slashes(source));
     const auto source_parts = components(source_path);
     std::string best;
     std::size_t best_score = 0;
     for (const auto& object : objects) {
-        const auto stripped = without_object_extension(forward_slashes(normal_path(object)));
+        const auto stripped = as_in_object_name(without_object_extension(normal_path(object)));
         const auto object_parts = components(stripped);
         std::size_t score = 0;
         while (score < source_parts.size() && score < object_parts.size() &&

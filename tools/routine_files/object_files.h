@@ -8,7 +8,8 @@ namespace routine_files {
 
 // The object compiled from a source, among OBJECTS: the build names an object after its
 // source's path, so the object whose path, less its extension, ends in the most of the source's
-// path components is its own. Empty when none ends in even its file name.
+// path components is its own, a space or a colon in them spelt `_` there. Empty when none ends
+// in even its file name.
 std::string object_of_source(std::string_view source, const std::vector<std::string>& objects);
 
 // A file as the user named it: from the folder they named it in (NAMED_FROM), else by its name

@@ -14,22 +14,26 @@ const std::vector<std::string> objects{
     "/b/routines/CMakeFiles/mine.dir/__/tests/user_files/copy.S.o",
     "/b/routines/CMakeFiles/mine.dir/home/me/copy.S.o",
     "/b/routines/CMakeFiles/mine.dir/home/me/count.c.o",
-    "/b/routines/CMakeFiles/mine.dir/home/me/./more/../two words.c.o",
+    "/b/routines/CMakeFiles/mine.dir/home/me/./more/../two_words.c.o",
+    "/b/routines/CMakeFiles/mine.dir/home/me/two_words.S.o",
 };
 
 TEST(ObjectOfSource, TheObjectEndingInMostOfTheSourcesPath) {
     EXPECT_EQ(object_of_source("/p/tests/user_files/copy.S", objects), objects[0]);
     EXPECT_EQ(object_of_source("/home/me/copy.S", objects), objects[1]);
     EXPECT_EQ(object_of_source("/home/me/count.c", objects), objects[2]);
+    // CMake spells a space in an object's name as `_`.
     EXPECT_EQ(object_of_source("/home/me/two words.c", objects),
-              "/b/routines/CMakeFiles/mine.dir/home/me/two words.c.o");
+              "/b/routines/CMakeFiles/mine.dir/home/me/two_words.c.o");
+    EXPECT_EQ(object_of_source("/home/me/two words.S", objects), objects[4]);
     EXPECT_EQ(object_of_source("C:\\Users\\me\\count.c", objects), objects[2]);
 }
 
 TEST(ObjectOfSource, WindowsObjectsAndNone) {
-    const std::vector<std::string> windows{"C:/b/CMakeFiles/mine.dir/Users/me/count.c.obj",
+    const std::vector<std::string> windows{"C:/b/CMakeFiles/mine.dir/C_/Users/me/count.c.obj",
                                            "C:\\b\\CMakeFiles\\mine.dir\\Users\\me\\copy.S.obj"};
     EXPECT_EQ(object_of_source("C:/Users/me/count.c", windows), windows[0]);
+    EXPECT_EQ(object_of_source("D:/Users/me/count.c", windows), windows[0]);
     EXPECT_EQ(object_of_source("C:/Users/me/copy.S", windows),
               "C:/b/CMakeFiles/mine.dir/Users/me/copy.S.obj");
     EXPECT_EQ(object_of_source("/home/me/other.c", objects), "");

@@ -31,7 +31,8 @@ endif()
 
 # routine_files runs on this machine, cross build or not: it is configured here, once, in a
 # build of its own with this machine's compiler (the target's toolchain, its flags and the
-# sanitizers left out), and built by the build before its first use and again after each change.
+# sanitizers left out), and built by the build before its first use and after each change to it.
+set(routine_files_source ${PROJECT_SOURCE_DIR}/tools/routine_files)
 set(routine_files_build ${CMAKE_BINARY_DIR}/host-tools)
 set(ROUTINE_FILES ${routine_files_build}/routine_files)
 if(CMAKE_HOST_WIN32)
@@ -47,10 +48,9 @@ if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
     endif()
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
-                ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/tools/routine_files
-                -B ${routine_files_build} -G ${CMAKE_GENERATOR}
-                -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
-                ${host_compiler}
+                ${CMAKE_COMMAND} -S ${routine_files_source} -B ${routine_files_build}
+                -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                -DCMAKE_BUILD_TYPE=Release ${host_compiler}
         OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         file(REMOVE ${routine_files_build}/CMakeCache.txt)
@@ -58,11 +58,17 @@ if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
                             "${output}")
     endif()
 endif()
-add_custom_target(routine_files_built
+file(GLOB routine_files_sources CONFIGURE_DEPENDS ${routine_files_source}/*.cpp
+     ${routine_files_source}/*.h)
+# Its own build knows what it must compile again; the touch tells this one that it ran.
+add_custom_command(OUTPUT ${ROUTINE_FILES}
     COMMAND ${CMAKE_COMMAND} --build ${routine_files_build}
-    BYPRODUCTS ${ROUTINE_FILES}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ROUTINE_FILES}
+    DEPENDS ${routine_files_sources} ${routine_files_source}/CMakeLists.txt
+            ${PROJECT_SOURCE_DIR}/routines/routine_list.def
     COMMENT "Building routine_files for this machine"
     VERBATIM)
+add_custom_target(routine_files_built DEPENDS ${ROUTINE_FILES})
 
 # The routine_origin() that names no origin stands in wherever the routines are the project's
 # own.

@@ -103,7 +103,10 @@ std::vector<std::string> objects_of_sources(const std::vector<std::string>& sour
             for (const auto& each : objects) {
                 all += (all.empty() ? "" : ";") + each;
             }
-            throw std::runtime_error("no object among " + all + " is compiled from " + source);
+            throw std::runtime_error(std::string("no object among ")
+                                         .append(all)
+                                         .append(" is compiled from ")
+                                         .append(source));
         }
         found.push_back(std::move(object));
     }
@@ -161,8 +164,9 @@ int origins(const Arguments& arguments) {
     const auto map_path = arguments.value("map");
     const auto nm = arguments.value("nm");
 
-    std::vector<Origin> found;
     const auto routines = project_routines();
+    std::vector<Origin> found;
+    found.reserve(routines.size());
     if (!map_path.empty()) {
         const auto map = read_file(map_path);
         const auto table = cross_reference_table(map);
@@ -172,7 +176,9 @@ int origins(const Arguments& arguments) {
         for (const auto& routine : routines) {
             const auto definer = definer_of(*table, prefix + routine);
             if (!definer) {
-                throw std::runtime_error(map_path + " does not say which file defines " + routine);
+                throw std::runtime_error(std::string(map_path)
+                                             .append(" does not say which file defines ")
+                                             .append(routine));
             }
             found.push_back({routine, origin_from_map(*definer, user_objects,
                                                       arguments.required("build-dir"))});
@@ -184,6 +190,7 @@ int origins(const Arguments& arguments) {
         }
     } else {
         std::vector<std::vector<Symbol>> symbols;
+        symbols.reserve(objects.size());
         for (const auto& object : objects) {
             symbols.push_back(symbols_of(nm, object, prefix));
         }

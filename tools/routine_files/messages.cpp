@@ -177,12 +177,13 @@ Verdict check_files(const std::vector<UserFile>& files, const std::vector<std::s
             for (const auto& routine : defines[index]) {
                 const auto type = elf_symbol_type(table, routine);
                 if (type && *type != "FUNC") {
-                    verdict.lines.push_back(
-                        where(file, routine) + " error: " + routine +
-                        " is not typed as a function (" + *type +
-                        "), so a call from Thumb code enters it in the wrong instruction set and "
-                        "it crashes: add `.type " +
-                        routine + ", %function`");
+                    auto message = where(file, routine);
+                    message.append(" error: ").append(routine);
+                    message.append(" is not typed as a function (").append(*type);
+                    message.append("), so a call from Thumb code enters it in the wrong "
+                                   "instruction set and it crashes: add `.type ");
+                    message.append(routine).append(", %function`");
+                    verdict.lines.push_back(std::move(message));
                     verdict.stops = true;
                 }
             }

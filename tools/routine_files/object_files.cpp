@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 
 namespace routine_files {
 namespace {
@@ -90,12 +91,10 @@ bool names_object(std::string_view definer, std::string_view object, std::string
     const auto whole = normal_path(object);
     const auto from_build =
         std::filesystem::path(whole).lexically_relative(normal_path(build_dir)).generic_string();
-    for (const auto& candidate : {whole, from_build}) {
-        if (!candidate.empty() && named.ends_with(candidate)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(std::initializer_list<std::string>{whole, from_build},
+                               [&](const std::string& candidate) {
+                                   return !candidate.empty() && named.ends_with(candidate);
+                               });
 }
 
 } // namespace routine_files

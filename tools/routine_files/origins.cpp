@@ -78,7 +78,7 @@ std::string origins_text(const std::vector<Origin>& origins) {
     std::string text;
     for (const auto& [routine, origin] : origins) {
         if (!origin.empty()) {
-            text += routine + ": " + origin + "\n";
+            text.append(routine).append(": ").append(origin).append("\n");
         }
     }
     return text;

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __APPLE__
+// The C library of macOS declares it in no header.
 extern char** environ;
+#endif
 
 namespace routine_files {
 namespace {
@@ -48,6 +51,7 @@ ProgramOutput run_program(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_addclose(&actions, err.ends[0]);
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

@@ -147,10 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
     named_cases::case_name);
 
 TEST(CheckFiles, OnArmARoutineNotTypedAsAFunctionStops) {
-    const std::string arm_table =
-        "   Num:    Value  Size Type    Bind   Vis      Ndx Name\n"
-        "     7: 00000000     0 NOTYPE  GLOBAL DEFAULT    1 count_length\n"
-        "     8: 00000020    24 FUNC    GLOBAL DEFAULT    1 copy_into\n";
+    std::string arm_table = "   Num:    Value  Size Type    Bind   Vis      Ndx Name\n"
+                            "     7: 00000000     0 NOTYPE  GLOBAL DEFAULT    1 count_length\n"
+                            "     8: 00000020    24 FUNC    GLOBAL DEFAULT    1 copy_into\n";
     const std::vector<UserFile> files{{"/u/arm.S",
                                        "    .globl count_length\n\ncount_length:\ncopy_into:\n",
                                        {{"count_length", 'T'}, {"copy_into", 'T'}}},

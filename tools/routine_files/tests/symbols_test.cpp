@@ -9,6 +9,7 @@ using routine_files::elf_symbol_type;
 
 std::vector<std::string> described(const std::vector<routine_files::Symbol>& symbols) {
     std::vector<std::string> lines;
+    lines.reserve(symbols.size());
     for (const auto& symbol : symbols) {
         lines.push_back(symbol.name + " " + symbol.type);
     }

@@ -34,9 +34,9 @@ endif()
 # sanitizers left out), and built by the build before its first use and after each change to it.
 set(routine_files_source ${PROJECT_SOURCE_DIR}/tools/routine_files)
 set(routine_files_build ${CMAKE_BINARY_DIR}/host-tools)
-set(ROUTINE_FILES ${routine_files_build}/routine_files)
+set(routine_files_program ${routine_files_build}/routine_files)
 if(CMAKE_HOST_WIN32)
-    string(APPEND ROUTINE_FILES .exe)
+    string(APPEND routine_files_program .exe)
 endif()
 if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
     set(host_compiler "")
@@ -61,23 +61,23 @@ endif()
 file(GLOB routine_files_sources CONFIGURE_DEPENDS ${routine_files_source}/*.cpp
      ${routine_files_source}/*.h)
 # Its own build knows what it must compile again; the touch tells this one that it ran.
-add_custom_command(OUTPUT ${ROUTINE_FILES}
+add_custom_command(OUTPUT ${routine_files_program}
     COMMAND ${CMAKE_COMMAND} --build ${routine_files_build}
-    COMMAND ${CMAKE_COMMAND} -E touch ${ROUTINE_FILES}
+    COMMAND ${CMAKE_COMMAND} -E touch ${routine_files_program}
     DEPENDS ${routine_files_sources} ${routine_files_source}/CMakeLists.txt
             ${PROJECT_SOURCE_DIR}/routines/routine_list.def
     COMMENT "Building routine_files for this machine"
     VERBATIM)
-add_custom_target(routine_files_built DEPENDS ${ROUTINE_FILES})
+add_custom_target(routine_files_built DEPENDS ${routine_files_program})
 
 # The routine_origin() that names no origin stands in wherever the routines are the project's
 # own.
 set(routine_origins_template ${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in)
 set(routine_origins_none ${CMAKE_BINARY_DIR}/routine_origins_none.cpp)
 add_custom_command(OUTPUT ${routine_origins_none}
-    COMMAND ${ROUTINE_FILES} no-origins --template=${routine_origins_template}
+    COMMAND ${routine_files_program} no-origins --template=${routine_origins_template}
             --source-out=${routine_origins_none}
-    DEPENDS ${ROUTINE_FILES} ${routine_origins_template}
+    DEPENDS ${routine_files_program} ${routine_origins_template}
     VERBATIM)
 add_custom_target(routine_origins_none DEPENDS ${routine_origins_none})
 add_dependencies(routine_origins_none routine_files_built)
@@ -100,10 +100,10 @@ function(add_user_routines library)
     set(objects "--object=$<JOIN:$<TARGET_OBJECTS:${library}>,$<SEMICOLON>--object=>")
 
     add_custom_command(OUTPUT ${work}/symbols_checked
-        COMMAND ${ROUTINE_FILES} check --nm=${CMAKE_NM} --readelf=${routine_types_readelf}
+        COMMAND ${routine_files_program} check --nm=${CMAKE_NM} --readelf=${routine_types_readelf}
                 --symbol-prefix=${routine_symbol_prefix} ${sources} "${objects}"
                 --stamp=${work}/symbols_checked
-        DEPENDS $<TARGET_OBJECTS:${library}> ${ROUTINE_FILES}
+        DEPENDS $<TARGET_OBJECTS:${library}> ${routine_files_program}
         COMMENT "Checking which routines ${library} defines"
         COMMAND_EXPAND_LISTS VERBATIM)
     add_custom_target(${library}_checked DEPENDS ${work}/symbols_checked)
@@ -133,11 +133,11 @@ function(add_user_routines library)
         set(text ${work}/routine_origins.txt)
     endif()
     add_custom_command(OUTPUT ${origins} ${text}
-        COMMAND ${ROUTINE_FILES} origins --map=${map} --build-dir=${CMAKE_BINARY_DIR}
+        COMMAND ${routine_files_program} origins --map=${map} --build-dir=${CMAKE_BINARY_DIR}
                 --nm=${CMAKE_NM} --symbol-prefix=${routine_symbol_prefix}
                 --named-from=${ROUTINES_NAMED_FROM} --template=${routine_origins_template}
                 --source-out=${origins} --text-out=${text} ${sources} "${objects}"
-        DEPENDS ${origins_depend} $<TARGET_OBJECTS:${library}> ${ROUTINE_FILES}
+        DEPENDS ${origins_depend} $<TARGET_OBJECTS:${library}> ${routine_files_program}
                 ${routine_origins_template}
         COMMENT "Finding out where the routines of ${library} come from"
         COMMAND_EXPAND_LISTS VERBATIM)

@@ -50,7 +50,8 @@ if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
         COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
                 ${CMAKE_COMMAND} -S ${routine_files_source} -B ${routine_files_build}
                 -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-                -DCMAKE_BUILD_TYPE=Release ${host_compiler}
+                -DCMAKE_BUILD_TYPE=Release -DROUTINE_LIST_DIR=${PROJECT_SOURCE_DIR}/routines
+                ${host_compiler}
         OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         file(REMOVE ${routine_files_build}/CMakeCache.txt)

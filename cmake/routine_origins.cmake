@@ -1,8 +1,8 @@
 # The user's own routine files: which routines they really give the program, found out from the
 # link, and a stop before anything runs when a file gives none of them (the project's C++
 # versions would be checked in their place without a word). Included from cmake/routines.cmake.
+# What is found out, and how, is tools/routine_files' work; this file wires it into the build.
 
-set(ROUTINE_NAMES count_length copy_into upper_to_scratch upper_in_place)
 set(ROUTINES_NAMED_FROM ${PROJECT_SOURCE_DIR} CACHE PATH
     "Where the names of the ROUTINES files are shown from: the folder you named them in")
 
@@ -24,26 +24,68 @@ endif()
 
 # On 32-bit ARM a routine must be typed as a function for a call from Thumb code to enter it in
 # its own instruction set; readelf shows the type.
-set(routine_types_checked OFF)
+set(routine_types_readelf "")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" AND CMAKE_READELF)
-    set(routine_types_checked ON)
+    set(routine_types_readelf ${CMAKE_READELF})
 endif()
 
-# The template filled in with an empty origin for each routine stands in wherever the routines
-# are the project's own.
+# routine_files runs on this machine, cross build or not: it is configured here, once, in a
+# build of its own with this machine's compiler (the target's toolchain, its flags and the
+# sanitizers left out), and built by the build before its first use and after each change to it.
+set(routine_files_source ${PROJECT_SOURCE_DIR}/tools/routine_files)
+set(routine_files_build ${CMAKE_BINARY_DIR}/host-tools)
+set(routine_files_program ${routine_files_build}/routine_files)
+if(CMAKE_HOST_WIN32)
+    string(APPEND routine_files_program .exe)
+endif()
+if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
+    set(host_compiler "")
+    set(target_environment --unset=CMAKE_TOOLCHAIN_FILE)
+    if(CMAKE_CROSSCOMPILING)
+        list(APPEND target_environment --unset=CXX --unset=CXXFLAGS --unset=LDFLAGS)
+    else()
+        set(host_compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    endif()
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
+                ${CMAKE_COMMAND} -S ${routine_files_source} -B ${routine_files_build}
+                -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                -DCMAKE_BUILD_TYPE=Release -DROUTINE_LIST_DIR=${PROJECT_SOURCE_DIR}/routines
+                ${host_compiler}
+        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        file(REMOVE ${routine_files_build}/CMakeCache.txt)
+        message(FATAL_ERROR "tools/routine_files could not be configured for this machine:\n"
+                            "${output}")
+    endif()
+endif()
+file(GLOB routine_files_sources CONFIGURE_DEPENDS ${routine_files_source}/*.cpp
+     ${routine_files_source}/*.h)
+# Its own build knows what it must compile again; the touch tells this one that it ran.
+add_custom_command(OUTPUT ${routine_files_program}
+    COMMAND ${CMAKE_COMMAND} --build ${routine_files_build}
+    COMMAND ${CMAKE_COMMAND} -E touch ${routine_files_program}
+    DEPENDS ${routine_files_sources} ${routine_files_source}/CMakeLists.txt
+            ${PROJECT_SOURCE_DIR}/routines/routine_list.def
+    COMMENT "Building routine_files for this machine"
+    VERBATIM)
+add_custom_target(routine_files_built DEPENDS ${routine_files_program})
+
+# The routine_origin() that names no origin stands in wherever the routines are the project's
+# own.
+set(routine_origins_template ${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in)
 set(routine_origins_none ${CMAKE_BINARY_DIR}/routine_origins_none.cpp)
-list(LENGTH ROUTINE_NAMES ORIGIN_COUNT)
-set(ORIGIN_ROWS "")
-foreach(routine IN LISTS ROUTINE_NAMES)
-    string(APPEND ORIGIN_ROWS "        {\"${routine}\", \"\"},\n")
-endforeach()
-string(REGEX REPLACE "\n$" "" ORIGIN_ROWS "${ORIGIN_ROWS}")
-configure_file(${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in ${routine_origins_none} @ONLY)
+add_custom_command(OUTPUT ${routine_origins_none}
+    COMMAND ${routine_files_program} no-origins --template=${routine_origins_template}
+            --source-out=${routine_origins_none}
+    DEPENDS ${routine_files_program} ${routine_origins_template}
+    VERBATIM)
+add_custom_target(routine_origins_none DEPENDS ${routine_origins_none})
+add_dependencies(routine_origins_none routine_files_built)
 
 # add_user_routines(LIBRARY FILES... [ORIGINS_TEXT FILE]): an object library of the user's files
-# named LIBRARY, checked once compiled (cmake/check_user_routines.cmake), and its origins found
-# out from a small program linked on it, for add_routine_origins(); ORIGINS_TEXT also gets them
-# as text, one routine a line.
+# named LIBRARY, checked once compiled, and its origins found out from a small program linked on
+# it, for add_routine_origins(); ORIGINS_TEXT also gets them as text, one routine a line.
 function(add_user_routines library)
     cmake_parse_arguments(PARSE_ARGV 1 user "" "ORIGINS_TEXT" "")
     set(files ${user_UNPARSED_ARGUMENTS})
@@ -53,23 +95,20 @@ function(add_user_routines library)
     target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/routines)
     keep_loops_as_written(${library})
 
+    # Each file and object its own argument, whatever its path holds.
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${library}_origins)
-    string(JOIN | sources ${files})
-    string(JOIN | routines ${ROUTINE_NAMES})
-    set(objects $<JOIN:$<TARGET_OBJECTS:${library}>,|>)
+    list(TRANSFORM files PREPEND --source= OUTPUT_VARIABLE sources)
+    set(objects "--object=$<JOIN:$<TARGET_OBJECTS:${library}>,$<SEMICOLON>--object=>")
 
     add_custom_command(OUTPUT ${work}/symbols_checked
-        COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF}
-                -DTYPES_CHECKED=${routine_types_checked} -DSYMBOL_PREFIX=${routine_symbol_prefix}
-                -DSOURCES=${sources} -DOBJECTS=${objects} -DROUTINES=${routines}
-                -DSTAMP=${work}/symbols_checked
-                -P ${PROJECT_SOURCE_DIR}/cmake/check_user_routines.cmake
-        DEPENDS $<TARGET_OBJECTS:${library}> ${PROJECT_SOURCE_DIR}/cmake/check_user_routines.cmake
-                ${PROJECT_SOURCE_DIR}/cmake/user_routine_files.cmake
+        COMMAND ${routine_files_program} check --nm=${CMAKE_NM} --readelf=${routine_types_readelf}
+                --symbol-prefix=${routine_symbol_prefix} ${sources} "${objects}"
+                --stamp=${work}/symbols_checked
+        DEPENDS $<TARGET_OBJECTS:${library}> ${routine_files_program}
         COMMENT "Checking which routines ${library} defines"
-        VERBATIM)
+        COMMAND_EXPAND_LISTS VERBATIM)
     add_custom_target(${library}_checked DEPENDS ${work}/symbols_checked)
-    add_dependencies(${library}_checked ${library})
+    add_dependencies(${library}_checked ${library} routine_files_built)
 
     set(map "")
     set(origins_depend "")
@@ -95,18 +134,14 @@ function(add_user_routines library)
         set(text ${work}/routine_origins.txt)
     endif()
     add_custom_command(OUTPUT ${origins} ${text}
-        COMMAND ${CMAKE_COMMAND} -DMAP=${map} -DNM=${CMAKE_NM} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                -DSYMBOL_PREFIX=${routine_symbol_prefix} -DSOURCES=${sources} -DOBJECTS=${objects}
-                -DROUTINES=${routines} -DNAMED_FROM=${ROUTINES_NAMED_FROM}
-                -DTEMPLATE=${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in
-                -DSOURCE_OUT=${origins} -DTEXT_OUT=${text}
-                -P ${PROJECT_SOURCE_DIR}/cmake/write_routine_origins.cmake
-        DEPENDS ${origins_depend} $<TARGET_OBJECTS:${library}>
-                ${PROJECT_SOURCE_DIR}/cmake/write_routine_origins.cmake
-                ${PROJECT_SOURCE_DIR}/cmake/user_routine_files.cmake
-                ${PROJECT_SOURCE_DIR}/checker/routine_origins.cpp.in
+        COMMAND ${routine_files_program} origins --map=${map} --build-dir=${CMAKE_BINARY_DIR}
+                --nm=${CMAKE_NM} --symbol-prefix=${routine_symbol_prefix}
+                --named-from=${ROUTINES_NAMED_FROM} --template=${routine_origins_template}
+                --source-out=${origins} --text-out=${text} ${sources} "${objects}"
+        DEPENDS ${origins_depend} $<TARGET_OBJECTS:${library}> ${routine_files_program}
+                ${routine_origins_template}
         COMMENT "Finding out where the routines of ${library} come from"
-        VERBATIM)
+        COMMAND_EXPAND_LISTS VERBATIM)
     add_custom_target(${library}_origins DEPENDS ${origins} ${text})
     add_dependencies(${library}_origins ${library}_checked)
     set_property(TARGET ${library} PROPERTY ROUTINE_ORIGINS_SOURCE ${origins})
@@ -116,14 +151,16 @@ endfunction()
 # that was made by add_user_routines(), else the one that names no origin.
 function(add_routine_origins target)
     set(origins ${routine_origins_none})
+    set(made_by routine_origins_none)
     if(ARGC GREATER 1 AND TARGET ${ARGV1})
         get_target_property(made ${ARGV1} ROUTINE_ORIGINS_SOURCE)
         if(made)
             set(origins ${made})
-            add_dependencies(${target} ${ARGV1}_origins)
+            set(made_by ${ARGV1}_origins)
         endif()
     endif()
     target_sources(${target} PRIVATE ${origins})
+    add_dependencies(${target} ${made_by})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/checker)
 endfunction()
 

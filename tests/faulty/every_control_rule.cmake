@@ -12,13 +12,14 @@ if(rules_text MATCHES "#include \"([^\"]*control_rules\\.h)\"")
     cmake_path(GET HEADER PARENT_PATH header_folder)
     file(READ ${header_folder}/${CMAKE_MATCH_1} rules_text)
 endif()
-# The rules' list runs from `control_rules{` to `};`; each rule ends in its fault's words.
-string(FIND "${rules_text}" "control_rules{" start)
+# The rules' list runs from `control_rules` to the `}` that starts a line (`};`, or `}();` where
+# a function fills it); each rule ends in its fault's words.
+string(FIND "${rules_text}" "control_rules" start)
 if(start LESS 0)
-    message(FATAL_ERROR "${HEADER}: no control_rules{...} found")
+    message(FATAL_ERROR "${HEADER}: no control_rules found")
 endif()
 string(SUBSTRING "${rules_text}" ${start} -1 rules_text)
-string(FIND "${rules_text}" "};" end)
+string(FIND "${rules_text}" "\n}" end)
 string(SUBSTRING "${rules_text}" 0 ${end} rules_text)
 string(REGEX MATCHALL "\"[^\"]*\"sv}" rules "${rules_text}")
 

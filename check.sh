@@ -32,23 +32,48 @@ if [ -n "$runner" ]; then
     again="$(shell_word "${runner%% *}")${runner#"${runner%% *}"} $again"
 fi
 
+# What each of the user's routines calls outside their files, said on its line: a routine calls
+# nothing. Found from the objects' relocations, where Python is there to read them.
+outside=$build_folder/check-outside.$$
+: >"$outside"
+objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build_folder/CMakeCache.txt")
+if [ -n "$objdump" ] && command -v python3 >/dev/null &&
+    [ -d "$build_folder/routines/CMakeFiles/routines_chosen.dir" ] && [ "$routines" != asm ]; then
+    find "$build_folder/routines/CMakeFiles/routines_chosen.dir" -name '*.o' -o -name '*.obj' |
+        while IFS= read -r object; do printf '%s\0' "$object"; done |
+        xargs -0 python3 "$root/grade/calls_outside.py" "$objdump" >"$outside" 2>/dev/null || : >"$outside"
+fi
+
 status=$build_folder/check-status.$$
 {
     code=0
     with_build_lock $runner "$program" || code=$?
     echo "$code" >"$status"
-} | awk -v again="$again" -v count="$routine_count" -v status="$status" '
+} | awk -v again="$again" -v count="$routine_count" -v status="$status" -v outside="$outside" '
+    BEGIN {
+        while ((getline line < outside) > 0) {
+            split(line, parts, ": ")
+            calls[parts[1]] = parts[2]
+        }
+    }
     sub(/^    again, alone: [^ ]+ --call /, "    again, alone: " again " --call ") { print; next }
-    /^[a-z_]+ (ok|FAULT)/ { verdicts++ }
+    /^[a-z_]+ (ok|FAULT)/ {
+        verdicts++
+        if ($1 in calls) {
+            told = "; calls " calls[$1] ", outside your files"
+            if (match($0, / \[[^]]*\]$/)) $0 = substr($0, 1, RSTART - 1) told substr($0, RSTART)
+            else $0 = $0 told
+        }
+    }
     { print }
     END { print verdicts + 0 > (status ".verdicts") }' || {
-    rm -f "$status" "$status.verdicts"
+    rm -f "$status" "$status.verdicts" "$outside"
     echo "$command_name: cannot check: the report could not be written" >&2
     exit 2
 }
 code=$(cat "$status")
 verdicts=$(cat "$status.verdicts")
-rm -f "$status" "$status.verdicts"
+rm -f "$status" "$status.verdicts" "$outside"
 # A run that says nothing wrong but gave fewer verdicts than there are routines checked nothing.
 if [ "$code" -eq 0 ] && [ "$verdicts" -lt "$routine_count" ]; then
     echo "$command_name: cannot check: check_routines ended without a word wrong, but gave $verdicts of $routine_count verdicts" >&2

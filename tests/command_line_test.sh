@@ -9,11 +9,13 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work/files"
 export ROUTINES_BUILD_FOLDER="$work/builds"
-correct=$root/tests/correct/library_calls.c
+correct=$root/tests/grade_class/not_submitted/two.c
+library_calls=$root/tests/correct/library_calls.c
 faulty=$root/tests/faulty/copy_into_no_terminator.cpp
 cp "$correct" "$work/files/-it's a \$name.c"
 cp "$correct" "$work/files/correct.c"
 cp "$faulty" "$work/files/faulty.cpp"
+cp "$library_calls" "$work/files/library_calls.c"
 : >"$work/files/notes.txt"
 failures=0
 
@@ -55,6 +57,10 @@ expect 0 "$four_ok" "$root/check.sh" correct.c --target native
 expect 0 "$four_ok" "$root/check.sh" --target=native correct.c
 expect 0 "$four_ok" "$root/check.sh" -- "-it's a \$name.c"
 expect 0 "$four_ok" "$root/check.sh" "-it's a \$name.c"
+
+# What a routine calls outside the files is said on its line, and is no fault.
+expect 0 "^count_length ok; calls strlen, outside your files \[library_calls\.c\]~" \
+    "$root/check.sh" library_calls.c
 
 # A faulty routine's line to run the call again pastes into a shell as it is.
 again=$(cd "$work/files" && "$root/check.sh" faulty.cpp 2>/dev/null | sed -n 's/^    again, alone: //p')

@@ -14,7 +14,7 @@ std::size_t edit_distance(std::string_view first, std::string_view second);
 // it, a shortening of five letters or more, or a misspelling of two letters at most.
 bool looks_like(std::string_view name, std::string_view routine);
 
-// The names a C++ compiler encoded in a mangled symbol (_Z12count_lengthPKc: count_length).
+// The names a C++ compiler encoded in a mangled symbol (_Z4copyPcPKc: copy).
 std::vector<std::string> mangled_names(std::string_view symbol);
 
 } // namespace routine_files

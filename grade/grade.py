@@ -288,31 +288,27 @@ def grade_one(path, kit, settings, slot):
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         shutil.copyfile(source, copy)
     box.hand_over(work)
-    objects = []
+    objects, commands = [], []
     for index, relative in enumerate(sources):
         kind = SOURCE_KINDS[os.path.splitext(relative)[1]]
         if kind not in kit.compile:
             error = f"{relative}: this target has no assembler for .asm files"
             record["build"] = {"ok": False, "error": error}
             return fail_all("build_failed", "does not build: " + error)
-        obj = os.path.join(work, "objects", f"{index}.o")
-        command = kit.compile_command(kind, os.path.join(copies, relative), obj)
-        result = box.run(command, cwd=copies, timeout=settings.limits["step_seconds"])
-        if result.returncode != 0:
-            error = first_error(result.stdout + result.stderr, copies)
-            record["build"] = {"ok": False, "error": error}
-            return fail_all("build_failed", "does not build: " + error)
-        objects.append(obj)
-    objdump = lambda *arguments: box.run([kit.objdump, *arguments], cwd=work, timeout=60).stdout
+        objects.append(os.path.join(work, "objects", f"{index}.o"))
+        commands.append(kit.compile_command(kind, os.path.join(copies, relative), objects[-1]))
+    program = os.path.join(work, "check_routines")
+    failed, output, dumps = build(box, work, copies, commands, kit, objects, program,
+                                  settings.limits["step_seconds"])
+    if failed is not None:
+        error = first_error(output, copies)
+        record["build"] = {"ok": False, "error": error}
+        return fail_all("build_failed", ("does not link: " if failed == "link" else
+                                         "does not build: ") + error)
+    objdump = lambda *arguments: dumps.get(arguments, "")  # noqa: E731
     origins = defining_files(objdump, objects, sources, settings.routines)
     reached = reach(objdump, objects, settings.routines)
     asks_system = system_calls(objdump, objects)
-    program = os.path.join(work, "check_routines")
-    result = box.run(kit.link_command(objects, program), cwd=work, timeout=settings.limits["step_seconds"])
-    if result.returncode != 0:
-        error = first_error(result.stdout + result.stderr, copies)
-        record["build"] = {"ok": False, "error": error}
-        return fail_all("build_failed", "does not link: " + error)
     # A routine whose code holds a system call is not run at all: nothing it tries happens.
     submitted = [routine for routine in settings.routines
                  if routine in origins and not system_call_in(routine, reached, asks_system)]
@@ -346,6 +342,53 @@ def grade_one(path, kit, settings, slot):
             entry["again"] = entry["again"].replace(program, os.path.relpath(program))
         record["routines"].append(entry)
     return finish(record, settings, started)
+
+
+# What is read of each object, for its symbols, its relocations and its code.
+OBJDUMP_READINGS = [("-t",), ("-r",), ("-d", "--no-show-raw-insn")]
+
+
+def build(box, work, copies, commands, kit, objects, program, seconds):
+    """Compiles the submission's files, reads the objects and links the program, in one run of
+    the sandbox, stopping at the first step that fails. Gives back the step that failed (its
+    file's index, or "link"; None when none did), that step's output, and the objects'
+    readings by (reading, object)."""
+    steps = os.path.join(work, "steps")
+    os.makedirs(steps, exist_ok=True)
+    lines = ["#!/bin/sh", "# Written by the grader: each step's output in steps/, the first"
+             " that fails in steps/failed.", f"cd {shlex.quote(copies)}"]
+    for index, command in enumerate(commands):
+        lines.append(f"{shlex.join(command)} >{steps}/{index}.out 2>&1 ||"
+                     f" {{ echo {index} >{steps}/failed; exit 0; }}")
+    for index, obj in enumerate(objects):
+        for number, reading in enumerate(OBJDUMP_READINGS):
+            lines.append(f"{shlex.join([kit.objdump, *reading, obj])} "
+                         f">{steps}/{index}.{number}.dump 2>/dev/null")
+    lines.append(f"{shlex.join(kit.link_command(objects, program))} >{steps}/link.out 2>&1 ||"
+                 f" {{ echo link >{steps}/failed; exit 0; }}")
+    script = os.path.join(work, "build.sh")
+    with open(script, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+    box.hand_over(work)
+    result = box.run(["sh", script], cwd=work, timeout=seconds)
+
+    def read(name):
+        try:
+            with open(os.path.join(steps, name), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    failed = read("failed").strip() or None
+    if result.returncode != 0 and failed is None:
+        return "link", result.stderr or f"the build ended with status {result.returncode}", {}
+    if failed is not None:
+        return failed, read(f"{failed}.out"), {}
+    dumps = {}
+    for index, obj in enumerate(objects):
+        for number, reading in enumerate(OBJDUMP_READINGS):
+            dumps[(*reading, obj)] = read(f"{index}.{number}.dump")
+    return None, "", dumps
 
 
 def routine_record(routine, status, message, again=None):

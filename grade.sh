@@ -103,13 +103,21 @@ fi
 builds=${ROUTINES_BUILD_FOLDER:-$root/build}
 kit=$builds/grade-$target_build
 log=$kit-build.log
-mkdir -p "$builds"
+mkdir -p "$builds" 2>/dev/null && [ -w "$builds" ] ||
+    { echo "grade.sh: cannot grade: cannot write the build folder $builds" >&2; exit 2; }
+# Another grading's build of the kit is waited for; while this one grades, it holds the kit's
+# lock shared, so that no other rebuilds the kit under it.
+if command -v flock >/dev/null; then
+    exec 9>"$kit.lock"
+    flock 9
+fi
 # shellcheck disable=SC2086 # the preset and its options, one word each
 if ! { cmake $target_configure -B "$kit" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$kit" --target grade_probe; } >"$log" 2>&1; then
     echo "grade.sh: cannot grade: the grading kit did not build; its log is $log" >&2
     exit 2
 fi
+command -v flock >/dev/null && flock -s 9
 runner=$(target_runner)
 # The report options, one a line, become grade.py's arguments.
 old_ifs=$IFS

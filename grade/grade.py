@@ -258,12 +258,12 @@ def verdicts_from(output, routines):
     return found
 
 
-def grade_one(path, kit, settings, slot):
+def grade_one(path, kit, settings, user):
     student, files, others = submission_files(path)
     work = os.path.join(settings.work, reports.file_name(student))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "objects"))
-    box = sandbox.Sandbox(settings.sandbox, work, slot, settings.limits,
+    box = sandbox.Sandbox(settings.sandbox, work, user, settings.limits,
                           read_only=[settings.root, kit.folder])
     record = {"name": student, "path": os.path.abspath(path), "files": [], "ignored": [],
               "build": {"ok": True, "error": None}, "routines": []}
@@ -415,6 +415,12 @@ def parse_points(text, count):
 
 def main():
     parser = argparse.ArgumentParser(prog="grade.sh", description=__doc__)
+
+    def refuse(message):
+        sys.stderr.write(f"grade.sh: {message}\nSee 'grade.sh --help'.\n")
+        sys.exit(2)
+
+    parser.error = refuse
     parser.add_argument("--root", required=True)
     parser.add_argument("--kit", required=True)
     parser.add_argument("--target", default="native")
@@ -452,11 +458,12 @@ def main():
         parser.error("two submissions have the same student's name: " + ", ".join(twice))
     progress = reports.Progress(len(settings.submissions), sys.stderr)
     records = [None] * len(settings.submissions)
-    slots = list(range(settings.jobs))
+    first_user = sandbox.reserve_users(settings.jobs) if os.geteuid() == 0 else 0
+    users = list(range(first_user, first_user + settings.jobs))
     with concurrent.futures.ThreadPoolExecutor(max_workers=settings.jobs) as pool:
         running = {}
         for index, path in enumerate(settings.submissions):
-            running[pool.submit(grade_in_slot, path, kit, settings, slots)] = index
+            running[pool.submit(grade_in_slot, path, kit, settings, users)] = index
         for done in concurrent.futures.as_completed(running):
             records[running[done]] = done.result()
             progress.advance(records[running[done]]["name"])
@@ -472,14 +479,14 @@ def main():
     return 0
 
 
-def grade_in_slot(path, kit, settings, slots):
-    # Each job has a slot of its own, and with it a user of its own in the sandbox, so that
-    # one submission's processes never count against another's limit.
-    slot = slots.pop()
+def grade_in_slot(path, kit, settings, users):
+    # Each job has a user of its own in the sandbox, so that one submission's processes never
+    # count against another's limit.
+    user = users.pop()
     try:
-        return grade_one(path, kit, settings, slot)
+        return grade_one(path, kit, settings, user)
     finally:
-        slots.append(slot)
+        users.append(user)
 
 
 if __name__ == "__main__":

@@ -3,14 +3,20 @@ system read-only but for the submission's own folder and a private /tmp, and lim
 processes, memory, CPU time and file size. Run as root, each job slot's sandbox runs as a user of
 its own, so that the limit on processes holds for each submission apart."""
 
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 # The users the job slots run as when the grader is root: no account needs to exist for them.
+# Each grading reserves a block of them, so that two gradings at once never share a user (each
+# ends what its users leave running).
 FIRST_SLOT_USER = 61000
+USER_BLOCK = 256
+USER_BLOCKS = 16
 # The checker needs a few processes and threads (qemu-user some more), the compilers three.
 PROCESSES = 16
 CPU_SECONDS = 30
@@ -40,14 +46,33 @@ def usable():
     return None
 
 
+def reserve_users(jobs):
+    """The first of a block of users that no other grading on this machine holds, held until this
+    process ends."""
+    if jobs > USER_BLOCK:
+        raise ValueError(f"at most {USER_BLOCK} jobs at once")
+    folder = os.path.join(tempfile.gettempdir(), "try-string-routines-grading")
+    os.makedirs(folder, exist_ok=True)
+    for block in range(USER_BLOCKS):
+        lock = open(os.path.join(folder, f"users-{block}.lock"), "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        reserve_users.held = lock
+        return FIRST_SLOT_USER + block * USER_BLOCK
+    raise RuntimeError(f"{USER_BLOCKS} gradings run on this machine already")
+
+
 class Sandbox:
-    def __init__(self, kind, work, slot, limits, read_only):
+    def __init__(self, kind, work, user, limits, read_only):
         self.kind = kind
         self.read_only = read_only
         self.work = work
         self.limits = limits
         self.as_root = os.geteuid() == 0
-        self.user = FIRST_SLOT_USER + slot
+        self.user = user
 
     def hand_over(self, folder):
         """Gives the submission's folder to the slot's user, the only one its sandbox can write."""

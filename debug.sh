@@ -48,6 +48,8 @@ started="run"
 continue"
 cat >"$commands" <<COMMANDS
 set pagination off
+set follow-fork-mode child
+set detach-on-fork on
 break call_made_again
 $started
 break $routine

@@ -1,6 +1,6 @@
 # count_length and copy_into for MIPS32 o32, little-endian (Linux).
 # The arguments come in $a0 and $a1, the result goes back in $v0; $v0, $v1, $a0 to $a3, $t0 to
-# $t9 and $at may be changed, $s0 to $s7, $fp, $sp, $gp and $f20 to $f31 must come back as
+# $t9, $at and $gp may be changed, $s0 to $s7, $fp, $sp and $f20 to $f31 must come back as
 # they were. The assembler fills the delay slot after each branch and jump with a nop.
     .text
 

@@ -1,7 +1,7 @@
 | count_length and copy_into for m68k (System V, Linux).
 | The arguments lie on the stack above the return address: the first at 4(%sp), the second at
-| 8(%sp). The result goes back in d0 (a pointer in a0 too); d0, d1, a0 and a1 may be changed,
-| d2 to d7 and a2 to a6 must come back as they were.
+| 8(%sp). The result goes back in d0 (a pointer in a0 too); d0, d1, a0, a1, fp0 and fp1 may be
+| changed, d2 to d7, a2 to a6, fp2 to fp7 and FPCR must come back as they were.
     .text
 
 | int32_t count_length(const char* text): a0 = text, d0 = index and the result.

@@ -46,6 +46,7 @@ EXPECTED = [
     (r"^\./run\.sh", ord(KEY), r"La stringa in maiuscolo risulta: CIAO"),
     (r"^\./debug\.sh .*copy_into 0$", 0, r"Breakpoint \d+, .*copy_into"),
     (r"objdump .*<copy_into>:", 0, r"<copy_into>:"),
+    (r"^\./grade\.sh --points", 0, r"^correct +(✔ +){4}11/11\n(.*\n)*calls_outside +(✔ +){4}10/11$"),
     (r"^\./check\.sh", 0, r"^count_length ok .*\n(.*\n)*upper_in_place ok"),
 ]
 
@@ -215,14 +216,15 @@ def main():
     failures = 0
     for name, text in documents(root):
         for command in commands(text):
+            started = time.monotonic()
             outcome = run(command, root, work, table)
             if outcome is None:
-                print(f"ok      {name}: {command}")
+                print(f"ok      {name}: {command} ({time.monotonic() - started:.0f} s)")
             elif outcome[0] == "skipped":
                 print(f"skipped {name}: {command}: {outcome[1]}")
             else:
                 failures += 1
-                print(f"FAILED  {name}: {command}: {outcome[1]}")
+                print(f"FAILED  {name}: {command} ({time.monotonic() - started:.0f} s): {outcome[1]}")
     wrong = skeletons(root) + table_rows(root)
     for problem in wrong:
         print("FAILED:", problem)

@@ -47,6 +47,7 @@ EXPECTED = [
     (r"^\./debug\.sh .*copy_into 0$", 0, r"Breakpoint \d+, .*copy_into"),
     (r"objdump .*<copy_into>:", 0, r"<copy_into>:"),
     (r"^\./grade\.sh --points", 0, r"^correct +(✔ +){4}11/11\n(.*\n)*calls_outside +(✔ +){4}10/11$"),
+    (r"^bench/count_instructions\.sh", 0, r"try_string_routines: \d+ instructions\n/bin/true: \d+ instructions"),
     (r"^\./check\.sh", 0, r"^count_length ok .*\n(.*\n)*upper_in_place ok"),
 ]
 

@@ -176,6 +176,10 @@ def run(command, root, work, table):
     if target not in table:
         return "skipped", f"no target {target} in targets/targets.txt yet"
     folder, triplet, _ = table[target]
+    tool = command.split()[0]
+    for other, (_, other_triplet, _) in table.items():
+        if tool.startswith(other_triplet + "-") and shutil.which(tool) is None:
+            target, triplet = other, other_triplet
     if target != "native" and shutil.which(f"{triplet}-gcc") is None:
         return "skipped", (f"{triplet}-gcc is not installed here; .ci/run installs every "
                            "target's packages, so CI runs it")

@@ -127,7 +127,7 @@ def symbol_graph(objdump, objects):
     """For each symbol an object defines, the symbols that its code refers to, and the symbols
     that no object defines: from the objects' symbol tables and relocations, a label without a
     size taken to reach the next one in its section."""
-    defined, references = {}, {}
+    defined, present, references = {}, set(), {}
     for obj in objects:
         table = objdump("-t", obj)
         sections = {}
@@ -140,6 +140,7 @@ def symbol_graph(objdump, objects):
                 continue
             value, size, name = int(m.group(1), 16), int(m.group(4), 16), m.group(5)
             sections.setdefault(section, []).append((value, size, name))
+            present.add((obj, name))
             if "g" in flags or "w" in flags or "u" in flags:
                 defined[name] = obj
         relocations = objdump("-r", obj)
@@ -156,7 +157,7 @@ def symbol_graph(objdump, objects):
             owner = owner_of(sections.get(section, []), int(m.group(1), 16))
             if owner is not None and target != owner:
                 references.setdefault((obj, owner), set()).add(target)
-    return defined, references
+    return defined, present, references
 
 
 def owner_of(symbols, offset):
@@ -176,8 +177,7 @@ SYSTEM_CALL = re.compile(r"^(syscall|sysenter|svc|swi|ecall|int\s+\$?0x80|trap\s
 def reach(objdump, objects, routines):
     """For each routine the objects define, the symbols of the objects that its code reaches
     (its own first) and the symbols outside them that it refers to."""
-    defined, references = symbol_graph(objdump, objects)
-    local_names = {(obj, name) for (obj, name) in references}
+    defined, local_names, references = symbol_graph(objdump, objects)
     reached_by = {}
     for routine in routines:
         if routine not in defined:
@@ -193,7 +193,8 @@ def reach(objdump, objects, routines):
                     todo.append((defined[target], target))
                 elif (obj, target) in local_names or target.startswith("."):
                     todo.append((obj, target))
-                elif target not in LINKER_SYMBOLS and not target.startswith("__x86.get_pc_thunk"):
+                elif (target not in LINKER_SYMBOLS and not target.startswith("__x86.get_pc_thunk")
+                      and not target.startswith("*")):
                     outside.add(target)
         reached_by[routine] = (seen, sorted(outside))
     return reached_by

@@ -26,13 +26,13 @@ FILE_BYTES = 64 << 20
 
 def limits_for(jobs, emulated):
     """What each sandbox may take: the memory the machine shares out among the jobs that run at
-    once, at most 2 GiB of address space (an emulator fits in that too), and more CPU time for a
-    check under an emulator. A wall-clock limit on each step, in the grader, ends the rest."""
+    once, at most 2 GiB, and more CPU time and wall-clock time for a check under an emulator. The
+    wall-clock limit on each step is the grader's, which ends the rest."""
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
     share = max(memory // max(jobs, 1), 1 << 30)
     return {"address_space": min(2 << 30, share), "processes": PROCESSES,
             "cpu_seconds": CPU_SECONDS * (4 if emulated else 1), "file_bytes": FILE_BYTES,
-            "step_seconds": STEP_SECONDS * (5 if emulated else 1)}
+            "step_seconds": STEP_SECONDS * (5 if emulated else 1), "emulated": emulated}
 
 
 def usable():
@@ -84,8 +84,11 @@ class Sandbox:
                 os.chown(os.path.join(place, name), self.user, self.user, follow_symlinks=False)
 
     def command(self, words, cwd):
-        limits = [f"--as={self.limits['address_space']}", f"--cpu={self.limits['cpu_seconds']}",
-                  f"--fsize={self.limits['file_bytes']}"]
+        # Under an emulator the memory written is limited, not the address space, of which
+        # qemu-user reserves a 32-bit guest's whole 4 GiB up front without using it.
+        memory = "--data" if self.limits["emulated"] else "--as"
+        limits = [f"{memory}={self.limits['address_space']}",
+                  f"--cpu={self.limits['cpu_seconds']}", f"--fsize={self.limits['file_bytes']}"]
         # Niced, so that a submission that spins only takes what the machine has to spare.
         niced = ["nice", "-n", "10"]
         if self.kind != "bwrap":

@@ -34,13 +34,14 @@ struct found_fault {
     std::string words; // cppcheck-suppress unusedStructMember
 };
 
-// Makes the request's calls in this process, and names the first fault.
-std::optional<found_fault> run_calls(const check_request& request) {
+// Makes the request's calls in this process, and names the first fault; `made_again` for a call
+// made again by hand.
+std::optional<found_fault> run_calls(const check_request& request, bool made_again = false) {
     const pages memory = map_checker_pages();
     if (request.readable_guards) {
         make_guards_readable(memory);
     }
-    call_setting setting{&memory, {}};
+    call_setting setting{&memory, {}, made_again};
     for (const std::size_t owner : request.watched_owners) {
         if (const char* area = find_owners_area(memory, owner)) {
             setting.others_areas.push_back({owner, area});
@@ -268,7 +269,7 @@ int call_again(const char* program, std::string_view name, std::string_view call
     request.only_call = index;
     request.watched_owners = checks.watched_by(*row);
     prepare_child_process(true);
-    const auto found = run_calls(request);
+    const auto found = run_calls(request, true);
     routine_record record{std::string(routine.name),
                           found ? "fault" : "ok",
                           found ? found->words : "ok",
@@ -344,6 +345,14 @@ int check(const char* program, std::span<const std::string_view> names, bool as_
 }
 
 } // namespace
+
+// Never inlined nor left out, whatever the optimiser makes of an empty function: the debugger
+// needs the call to stop at.
+extern "C" [[gnu::noinline]] void call_made_again() {
+#if defined(__GNUC__)
+    asm volatile("" ::: "memory");
+#endif
+}
 
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "check_routines";

@@ -1,7 +1,9 @@
-# Runs PROGRAM (through EMULATOR, its words joined by `|`, when set) and expects standard output
-# to be the text of the file EXPECTED exactly, and the exit status STATUS.
+# Runs PROGRAM with ARGUMENTS (through EMULATOR; the words of each joined by `|`) and expects
+# standard output to be the text of the file EXPECTED exactly, and the exit status STATUS.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-execute_process(COMMAND ${emulator} ${PROGRAM} OUTPUT_VARIABLE report RESULT_VARIABLE status)
+string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+execute_process(COMMAND ${emulator} ${PROGRAM} ${arguments} OUTPUT_VARIABLE report
+    RESULT_VARIABLE status)
 string(REPLACE "\r" "" report "${report}")
 file(READ ${EXPECTED} expected)
 if(NOT report STREQUAL expected)

@@ -52,11 +52,17 @@ set follow-fork-mode child
 set detach-on-fork on
 break call_made_again
 $started
-break $routine
+break *$routine
 continue
 delete 1
 x/6i \$pc
 COMMANDS
+# DEBUG_SH_BATCH=1: no prompt, gdb says where it stopped and ends (the tests of this script).
+batch=
+if [ "${DEBUG_SH_BATCH:-}" = 1 ]; then
+    batch=-batch
+    printf '%s\n' 'info registers' 'info symbol $pc' >>"$commands"
+fi
 
 if [ "$target_emulator" = qemu ]; then
     command -v gdb-multiarch >/dev/null || scripts/setup.sh target "$target" gdb-multiarch
@@ -64,8 +70,8 @@ if [ "$target_emulator" = qemu ]; then
     sed -i "s/:PORT/:$port/" "$commands"
     QEMU_GDB=$port "$root/targets/qemu-run.sh" "$target_triplet" "$program" --call "$routine" "$call" &
     trap 'kill $! 2>/dev/null || true' EXIT
-    gdb-multiarch -q -x "$commands" "$program"
+    gdb-multiarch -q $batch -x "$commands" "$program"
 else
     command -v gdb >/dev/null || scripts/setup.sh target "$target" gdb
-    gdb -q -x "$commands" --args "$program" --call "$routine" "$call"
+    gdb -q $batch -x "$commands" --args "$program" --call "$routine" "$call"
 fi

@@ -405,6 +405,9 @@ judgement make_call_once(std::size_t row_index, std::size_t index, const call_ca
         made.own = make_area_finding_call(row, index, *setting.memory, check, random, with_markers);
     }
     send(calling_line{false, index, addresses_of(row, made.at)});
+    if (setting.made_again) {
+        call_made_again();
+    }
     call_watching_areas(made, check, random, setting.others_areas);
     return judge_call(made, check, setting);
 }

@@ -62,7 +62,12 @@ struct watched_area {
 struct call_setting {
     const pages* memory;
     std::vector<watched_area> others_areas;
+    bool made_again = false; // a call made again by hand (--call), for a debugger to stop at
 };
+
+// Called right before the call made again by hand, after the calls that set it up: where a
+// debugger stops first (debug.sh), then at the routine's entry.
+extern "C" void call_made_again();
 
 // Finds the area owner `owner` gives back, by calling it once; null when it gives back none
 // the others could be held to.

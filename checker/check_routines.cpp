@@ -34,13 +34,14 @@ struct found_fault {
     std::string words; // cppcheck-suppress unusedStructMember
 };
 
-// Makes the request's calls in this process, and names the first fault.
-std::optional<found_fault> run_calls(const check_request& request) {
+// Makes the request's calls in this process, and names the first fault; `made_again` for a call
+// made again by hand.
+std::optional<found_fault> run_calls(const check_request& request, bool made_again = false) {
     const pages memory = map_checker_pages();
     if (request.readable_guards) {
         make_guards_readable(memory);
     }
-    call_setting setting{&memory, {}};
+    call_setting setting{&memory, {}, made_again};
     for (const std::size_t owner : request.watched_owners) {
         if (const char* area = find_owners_area(memory, owner)) {
             setting.others_areas.push_back({owner, area});
@@ -96,6 +97,12 @@ verdict verdict_from_child(std::size_t row, const std::vector<std::size_t>& watc
                         writes_on_readable_guard);
 }
 
+// A routine whose address is null: the grading kit refers to the routines weakly, and one that
+// the student's files leave out is not there to call.
+bool submitted(const routine_row& row) {
+    return row.address != nullptr;
+}
+
 // The routines' checks, each in a child process. Each area owner's own check comes first,
 // watching no other area; the other routines' calls watch an owner's area only when its own
 // check found no fault: a faulty one may give back an address that cannot even be read. An
@@ -108,9 +115,11 @@ class routine_checks {
         if (is_owner(row)) {
             return watched;
         }
-        std::copy_if(
-            owners_.begin(), owners_.end(), std::back_inserter(watched),
-            [&](std::size_t owner) { return owner_verdict(owner).kind == verdict::kind::ok; });
+        std::copy_if(owners_.begin(), owners_.end(), std::back_inserter(watched),
+                     [&](std::size_t owner) {
+                         return submitted(routine_table()[owner]) &&
+                                owner_verdict(owner).kind == verdict::kind::ok;
+                     });
         return watched;
     }
 
@@ -135,9 +144,9 @@ class routine_checks {
     std::map<std::size_t, verdict> verdicts_;
 };
 
-// A line of the report, or an end with status 2 when it cannot be written.
-void report(const std::string& line) {
-    if (std::fputs((line + "\n").c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+// Text for the report, or an end with status 2 when it cannot be written.
+void report(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         const int error = errno;
         static_cast<void>(std::fprintf(stderr, "check_routines: cannot write the report: %s\n",
                                        std::strerror(error)));
@@ -145,12 +154,82 @@ void report(const std::string& line) {
     }
 }
 
-std::string with_origin(const routine_row& row, std::string line) {
-    const std::string_view origin = routine_origin(row.name);
-    if (!origin.empty()) {
-        line += " [" + std::string(origin) + "]";
+// What the report says of one routine, as a line of text or as JSON.
+struct routine_record {
+    std::string name;
+    std::string_view status;          // "ok", "fault", "not_submitted" or "cannot_check"
+    std::string message;              // the words after the name, and after FAULT
+    std::optional<std::string> input; // the input of the call that shows the fault
+    std::optional<std::string> again; // the command that makes that call again alone
+    std::string_view origin;
+};
+
+// In a build on a user's files, the origin names the file that defines the routine, or says that
+// the project's version stands in for it (tools/routine_files).
+std::optional<std::string_view> user_file(std::string_view origin) {
+    if (origin.empty() || origin.starts_with("the project's ")) {
+        return std::nullopt;
     }
-    return line;
+    return origin;
+}
+
+std::string text_of(const routine_record& record) {
+    std::string text = record.name + (record.status == "fault" ? " FAULT " : " ") + record.message;
+    if (!record.origin.empty()) {
+        text += " [" + std::string(record.origin) + "]";
+    }
+    text += '\n';
+    if (record.again) {
+        text += "    again, alone: " + *record.again + "\n";
+    }
+    return text;
+}
+
+std::string json_string(std::string_view text) {
+    std::string json = "\"";
+    for (const char byte : text) {
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += byte;
+        } else if (static_cast<unsigned char>(byte) < 0x20) {
+            json += "\\u00" + hex(std::string_view(&byte, 1));
+        } else {
+            json += byte;
+        }
+    }
+    return json + '"';
+}
+
+template <typename value_type> std::string json_or_null(const std::optional<value_type>& value) {
+    return value ? json_string(*value) : "null";
+}
+
+std::string json_of(const routine_record& record) {
+    std::string input = "null";
+    if (record.input) {
+        const std::string shown = quoted(*record.input);
+        input = "{\"text\": " + json_string(std::string_view(shown).substr(1, shown.size() - 2)) +
+                ", \"bytes\": " + json_string(hex(*record.input)) +
+                ", \"length\": " + std::to_string(record.input->size()) + "}";
+    }
+    return "{\"name\": " + json_string(record.name) +
+           ", \"status\": " + json_string(record.status) +
+           ", \"message\": " + json_string(record.message) + ", \"input\": " + input +
+           ", \"again\": " + json_or_null(record.again) +
+           ", \"file\": " + json_or_null(user_file(record.origin)) + "}";
+}
+
+std::string json_document(const std::vector<routine_record>& records) {
+    std::string json = "{\"version\": 1, \"routines\": [";
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        json += (index == 0 ? "\n  " : ",\n  ") + json_of(records[index]);
+    }
+    return json + "\n]}\n";
+}
+
+routine_record not_submitted_record(const routine_row& row) {
+    return {std::string(row.name), "not_submitted", "not submitted: your files do not define it",
+            std::nullopt,          std::nullopt,    routine_origin(row.name)};
 }
 
 int usage(const char* program) {
@@ -161,10 +240,11 @@ int usage(const char* program) {
     }
     static_cast<void>(
         std::fprintf(stderr,
-                     "usage: %s [ROUTINE...]\n"
+                     "usage: %s [--json] [ROUTINE...]\n"
                      "       %s --call ROUTINE CALL\n"
-                     "Checks the linked routines, or those named, one line for each;\n"
-                     "--call makes one call of a check again, in the foreground.\n"
+                     "Checks the linked routines, or those named, one line for each, or with\n"
+                     "--json one JSON document for all; --call makes one call of a check again,\n"
+                     "in the foreground.\n"
                      "Routines:%s\n",
                      program, program, names.c_str()));
     return 2;
@@ -178,20 +258,50 @@ int call_again(const char* program, std::string_view name, std::string_view call
     if (!row || !read_number(call, index) || index >= plan(routine_table()[*row]).size()) {
         return usage(program);
     }
+    const routine_row& routine = routine_table()[*row];
+    if (!submitted(routine)) {
+        report(text_of(not_submitted_record(routine)));
+        return 2;
+    }
     routine_checks checks;
     check_request request;
     request.row = *row;
     request.only_call = index;
     request.watched_owners = checks.watched_by(*row);
     prepare_child_process(true);
-    const std::string_view routine = routine_table()[*row].name;
-    const auto found = run_calls(request);
-    report(with_origin(routine_table()[*row],
-                       std::string(routine) + (found ? " FAULT " + found->words : " ok")));
+    const auto found = run_calls(request, true);
+    routine_record record{std::string(routine.name),
+                          found ? "fault" : "ok",
+                          found ? found->words : "ok",
+                          std::nullopt,
+                          std::nullopt,
+                          routine_origin(routine.name)};
+    report(text_of(record));
     return found ? 1 : 0;
 }
 
-int check(const char* program, std::span<const std::string_view> names) {
+routine_record record_of(const routine_row& routine, const verdict& v) {
+    routine_record record{std::string(routine.name),   "ok", "ok", std::nullopt, std::nullopt,
+                          routine_origin(routine.name)};
+    switch (v.kind) {
+    case verdict::kind::ok:
+        break;
+    case verdict::kind::fault:
+        record.status = "fault";
+        record.message = v.words;
+        if (v.failing_call) {
+            record.input = plan(routine).at(*v.failing_call).text;
+        }
+        break;
+    case verdict::kind::not_checked:
+        record.status = "cannot_check";
+        record.message = v.words;
+        break;
+    }
+    return record;
+}
+
+int check(const char* program, std::span<const std::string_view> names, bool as_json) {
     std::vector<std::size_t> rows;
     for (std::size_t row = 0; row < routine_table().size(); ++row) {
         const std::string_view name = routine_table()[row].name;
@@ -204,36 +314,45 @@ int check(const char* program, std::span<const std::string_view> names) {
         return usage(program);
     }
     routine_checks checks;
-    bool faulty = false;
-    bool unchecked = false;
+    std::vector<routine_record> records;
     bool again_said = false;
     for (const std::size_t row : rows) {
         const routine_row& routine = routine_table()[row];
-        const verdict v = checks.verdict_on(row);
-        const std::string name(routine.name);
-        switch (v.kind) {
-        case verdict::kind::ok:
-            report(with_origin(routine, name + " ok"));
-            break;
-        case verdict::kind::fault:
-            report(with_origin(routine, name + " FAULT " + v.words));
-            faulty = true;
-            if (!again_said && v.failing_call) {
-                report("    again, alone: " + std::string(program) + " --call " + name + " " +
-                       std::to_string(*v.failing_call));
+        if (!submitted(routine)) {
+            records.push_back(not_submitted_record(routine));
+        } else {
+            const verdict v = checks.verdict_on(row);
+            records.push_back(record_of(routine, v));
+            if (!again_said && v.kind == verdict::kind::fault && v.failing_call) {
+                records.back().again = std::string(program) + " --call " +
+                                       std::string(routine.name) + " " +
+                                       std::to_string(*v.failing_call);
                 again_said = true;
             }
-            break;
-        case verdict::kind::not_checked:
-            report(with_origin(routine, name + " " + v.words));
-            unchecked = true;
-            break;
+        }
+        if (!as_json) {
+            report(text_of(records.back()));
         }
     }
-    return unchecked ? 2 : faulty ? 1 : 0;
+    if (as_json) {
+        report(json_document(records));
+    }
+    const auto any = [&](std::string_view status) {
+        return std::any_of(records.begin(), records.end(),
+                           [&](const routine_record& record) { return record.status == status; });
+    };
+    return any("cannot_check") || any("not_submitted") ? 2 : any("fault") ? 1 : 0;
 }
 
 } // namespace
+
+// Never inlined nor left out, whatever the optimiser makes of an empty function: the debugger
+// needs the call to stop at.
+extern "C" [[gnu::noinline]] void call_made_again() {
+#if defined(__GNUC__)
+    asm volatile("" ::: "memory");
+#endif
+}
 
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "check_routines";
@@ -247,8 +366,10 @@ int main(int argc, char** argv) {
         return arguments.size() == 3 ? call_again(program, arguments[1], arguments[2])
                                      : usage(program);
     }
-    if (!arguments.empty() && arguments[0].starts_with('-')) {
+    const bool as_json = !arguments.empty() && arguments[0] == "--json"sv;
+    const std::span<const std::string_view> names = std::span(arguments).subspan(as_json ? 1 : 0);
+    if (!names.empty() && names[0].starts_with('-')) {
         return usage(program);
     }
-    return check(program, arguments);
+    return check(program, names, as_json);
 }

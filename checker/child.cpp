@@ -59,6 +59,9 @@ std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row
     std::transform(routine_table().begin(), routine_table().end(), std::back_inserter(starts),
                    [](const routine_row& other) { return code_start(other.address); });
     for (const routine_row& other : routine_table()) {
+        if (other.address == nullptr) {
+            continue; // not submitted (the grading kit): no code of it to lie in
+        }
         const auto start = code_start(other.address);
         const auto end =
             std::accumulate(starts.begin(), starts.end(), start + routine_reach,

@@ -83,10 +83,23 @@ constexpr rlim_t cpu_seconds = 60;
         static_cast<void>(std::signal(signal, SIG_DFL));
     }
     const rlimit cpu_limit{cpu_seconds, cpu_seconds + 5};
-    static_cast<void>(setrlimit(RLIMIT_CPU, &cpu_limit));
+    static_cast<void>(setrlimit(RLIMIT_CPU, &cpu_limit)); // fails under a lower hard limit
+    static_cast<void>(std::signal(SIGXCPU, SIG_DFL));
     prepare_child_process(false);
     check(argument);
     _exit(0);
+}
+
+// A CPU time limit the checker was started with, lower than the child's own: a child ended by
+// it (SIGXCPU at the soft limit, SIGKILL at the hard one) says nothing of the routine.
+void end_if_under_lower_cpu_limit(int signal) {
+    rlimit inherited{};
+    if ((signal != SIGXCPU && signal != SIGKILL) || getrlimit(RLIMIT_CPU, &inherited) != 0 ||
+        inherited.rlim_cur == RLIM_INFINITY || inherited.rlim_cur >= cpu_seconds) {
+        return;
+    }
+    cannot_check("the CPU time limit (ulimit -t) of " + std::to_string(inherited.rlim_cur) +
+                 " s is too short for a check");
 }
 
 // How long the parent waits at most before it looks at the clock again: time spent stopped is
@@ -181,6 +194,7 @@ child_outcome run_in_child(std::string_view argument, void (*check)(std::string_
         return outcome;
     }
     if (WIFSIGNALED(status)) {
+        end_if_under_lower_cpu_limit(WTERMSIG(status));
         outcome.ending = child_outcome::ending::killed;
         outcome.status = WTERMSIG(status);
         outcome.how = signal_words(outcome.status);

@@ -2,11 +2,12 @@
 // cannot check.
 #include "child_lines.h"
 #include "platform.h"
-#include "protocol.h"
 #include "platform_posix.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -47,6 +48,10 @@ namespace {
 // From the start, so that no allocation of the checker's ends in an exception it cannot even
 // make, which would end it with an abort.
 const std::new_handler replaced_new_handler = std::set_new_handler(out_of_memory);
+
+// A report past the file size limit (ulimit -f) is a write that fails, said as such, rather than
+// an end by SIGXFSZ with nothing said.
+const auto file_size_signal_before = std::signal(SIGXFSZ, SIG_IGN);
 
 } // namespace
 

@@ -39,12 +39,33 @@ std::string byte_count(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+std::string quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += byte;
+        } else if (value >= 0x20 && value < 0x7F) {
+            quoted += byte;
+        } else {
+            quoted += "\\x" + two_digits(byte);
+        }
+    }
+    return quoted + '"';
+}
+
+std::string bytes_words(std::string_view text) {
+    return quoted(text) + " (" + hex(text) + (text.empty() ? "" : ", ") + byte_count(text.size()) +
+           ")";
+}
+
 std::string input_words(std::string_view text) {
-    return "input " + hex(text) + (text.empty() ? "" : " ") + "(" + byte_count(text.size()) + ")";
+    return "input " + bytes_words(text);
 }
 
 std::string text_words(std::string_view text) {
-    return "text of " + byte_count(text.size()) + (text.empty() ? "" : " ") + hex(text);
+    return "text " + bytes_words(text);
 }
 
 bool read_number(std::string_view text, std::uint64_t& number) {

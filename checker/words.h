@@ -19,10 +19,17 @@ std::string hex_value(std::uint64_t value);
 // "1 byte", "2 bytes"
 std::string byte_count(std::size_t count);
 
-// "input 61 62 (2 bytes)"
+// The text between double quotes: a byte that cannot be printed as \x0a, and `"` and `\`
+// after a backslash.
+std::string quoted(std::string_view text);
+
+// `"ab" (61 62, 2 bytes)`, `"" (0 bytes)`: what a text reads as, and its exact bytes.
+std::string bytes_words(std::string_view text);
+
+// `input "ab" (61 62, 2 bytes)`
 std::string input_words(std::string_view text);
 
-// "text of 2 bytes 61 62"
+// `text "ab" (61 62, 2 bytes)`
 std::string text_words(std::string_view text);
 
 // Reads a number written by hex_value or in decimal; false when `text` is not one.

@@ -244,18 +244,17 @@ def defining_files(objdump, objects, sources, routines):
 
 
 def verdicts_from(output, routines):
-    """check_routines' report: for each routine its verdict line and the line that runs its
-    failing call again."""
-    found, last = {}, None
-    for line in output.splitlines():
-        m = re.match(r"^(\w+) (ok|FAULT)( (.*))?$", line)
-        if m and m.group(1) in routines:
-            words = re.sub(r" \[[^\]]*\]$", "", m.group(4) or "")
-            found[m.group(1)] = {"verdict": line, "ok": m.group(2) == "ok", "message": words,
-                                 "again": None}
-            last = m.group(1)
-        elif line.startswith("    again, alone: ") and last:
-            found[last]["again"] = line[len("    again, alone: "):]
+    """check_routines' report (--json): for each routine it judged, its verdict and the command
+    that runs its failing call again."""
+    try:
+        report = json.loads(output)
+    except ValueError:
+        return {}
+    found = {}
+    for entry in report.get("routines", []) if isinstance(report, dict) else []:
+        if entry.get("name") in routines and entry.get("status") in ("ok", "fault"):
+            found[entry["name"]] = {"ok": entry["status"] == "ok", "message": entry["message"],
+                                    "again": entry.get("again")}
     return found
 
 
@@ -315,7 +314,7 @@ def grade_one(path, kit, settings, user):
                  if routine in origins and not system_call_in(routine, reached, asks_system)]
     verdicts, cannot = {}, None
     if submitted:
-        result = box.run(settings.runner + [program] + submitted, cwd=work,
+        result = box.run(settings.runner + [program, "--json"] + submitted, cwd=work,
                          timeout=settings.limits["step_seconds"])
         verdicts = verdicts_from(result.stdout, submitted)
         if result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):

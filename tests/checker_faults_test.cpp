@@ -1,5 +1,7 @@
 // check_routines under faults of its surroundings rather than of the routines: signals to the
 // checker, a stop longer than its time limit, too little memory, a report nobody can take.
+#include "named_cases.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,16 +24,22 @@
 
 namespace {
 
+using named_cases::PrintTo;
+
 // A checker on the project's routines; one on a count_length that takes a millisecond a call,
-// whose check lasts a second or more; and one on a count_length that never returns.
+// whose check lasts a second or more; one on a count_length that never returns; and one on a
+// count_length that spends a millisecond of CPU time a call, a few seconds in all.
 constexpr const char* checker = CHECKER_PATH;
 constexpr const char* slow_checker = SLOW_CHECKER_PATH;
 constexpr const char* spinning_checker = SPINNING_CHECKER_PATH;
+constexpr const char* busy_checker = BUSY_CHECKER_PATH;
 
 struct how_to_start {
-    const char* output = nullptr; // a file for standard output, else a pipe
-    rlim_t address_space = 0;     // a limit on the address space, else none
-    rlim_t open_files = 0;        // a limit on the descriptors open, else none
+    const char* output = nullptr;                   // a file for standard output, else a pipe
+    rlim_t address_space = 0;                       // a limit on the address space, else none
+    rlim_t open_files = 0;                          // a limit on the descriptors open, else none
+    std::optional<rlimit> cpu_time = std::nullopt;  // a limit on CPU time, else none
+    std::optional<rlim_t> file_size = std::nullopt; // a limit on the size of files written
 };
 
 struct started {
@@ -65,6 +74,13 @@ started start(const char* program, const how_to_start& how = {}) {
         if (how.open_files != 0) {
             const rlimit limit{how.open_files, how.open_files};
             setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (how.cpu_time) {
+            setrlimit(RLIMIT_CPU, &*how.cpu_time);
+        }
+        if (how.file_size) {
+            const rlimit limit{*how.file_size, *how.file_size};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
@@ -237,6 +253,61 @@ TEST(checker, with_its_report_on_a_full_disk_ends_with_status_2_and_says_so) {
     EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2) << done.errors;
     EXPECT_NE(done.errors, "");
 }
+
+// As `ulimit -f 0` with the report sent to a file: the write fails, and says so, rather than the
+// checker ending by SIGXFSZ.
+TEST(checker, with_its_report_past_the_file_size_limit_ends_with_status_2_and_says_so) {
+    char report[] = "/tmp/check_routines_report_XXXXXX";
+    const int made = mkstemp(report);
+    ASSERT_GE(made, 0);
+    close(made);
+    const finished done = finish(start(checker, {.output = report, .file_size = 0}));
+    unlink(report);
+    EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2)
+        << "status " << done.status << "\n"
+        << done.errors;
+    EXPECT_EQ(done.errors, "check_routines: cannot write the report: File too large\n");
+}
+
+struct cpu_limit_case {
+    const char* name;
+    rlimit limit;
+    const char* errors; // empty: checked as with no limit
+};
+
+class cpu_time_limit : public testing::TestWithParam<cpu_limit_case> {};
+
+// A limit the checker inherits lower than the 60 s its child may take ends a correct routine's
+// check half-way, which says nothing of the routine; a soft limit with room above it the child
+// raises for itself.
+TEST_P(cpu_time_limit, too_short_for_a_check_says_it_cannot_check_and_judges_nothing) {
+    const finished done = finish(start(busy_checker, {.cpu_time = GetParam().limit}));
+    if (std::string_view(GetParam().errors).empty()) {
+        EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 0) << done.errors;
+        EXPECT_EQ(lines_of(done.output).size(), 4U) << done.output;
+        expect_only_ok_lines(done.output);
+        return;
+    }
+    EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2)
+        << "status " << done.status << "\n"
+        << done.errors;
+    EXPECT_EQ(done.errors, GetParam().errors);
+    EXPECT_EQ(done.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    checker, cpu_time_limit,
+    testing::Values(
+        cpu_limit_case{"hard_at_the_soft_one",
+                       {1, 1},
+                       "check_routines: cannot check: the CPU time limit (ulimit -t) of 1 s is "
+                       "too short for a check\n"},
+        cpu_limit_case{"hard_just_above",
+                       {1, 2},
+                       "check_routines: cannot check: the CPU time limit (ulimit -t) of 1 s is "
+                       "too short for a check\n"},
+        cpu_limit_case{"soft_only", {1, RLIM_INFINITY}, ""}),
+    named_cases::case_name);
 
 // Standard input, output and error, and one more descriptor to load libraries with: too few
 // for the pipe to a child.

@@ -61,8 +61,8 @@ TEST(Protocol, WritesTheLinesTheFormatNames) {
     EXPECT_EQ(line_text(calling_line{true, 12, {0x10, 0x20, 0}}),
               "calling-earlier 12 0x10 0x20 0x0");
     EXPECT_EQ(line_text(crash_without_address()), "crash 0xc000001d 0x401000 - ?");
-    EXPECT_EQ(line_text(fault_line{3, "gives 2 instead of 1: input 61 (1 byte)"}),
-              "fault 3 gives 2 instead of 1: input 61 (1 byte)");
+    EXPECT_EQ(line_text(fault_line{3, "gives 2 instead of 1: input \"a\" (61, 1 byte)"}),
+              "fault 3 gives 2 instead of 1: input \"a\" (61, 1 byte)");
 }
 
 struct malformed_case {

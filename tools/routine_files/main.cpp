@@ -165,6 +165,13 @@ int origins(const Arguments& arguments) {
     const auto nm = arguments.value("nm");
 
     const auto routines = project_routines();
+    std::vector<std::vector<Symbol>> symbols;
+    if (!nm.empty()) {
+        symbols.reserve(objects.size());
+        for (const auto& object : objects) {
+            symbols.push_back(symbols_of(nm, object, prefix));
+        }
+    }
     std::vector<Origin> found;
     found.reserve(routines.size());
     if (!map_path.empty()) {
@@ -189,13 +196,17 @@ int origins(const Arguments& arguments) {
             found.push_back({routine, ""});
         }
     } else {
-        std::vector<std::vector<Symbol>> symbols;
-        symbols.reserve(objects.size());
-        for (const auto& object : objects) {
-            symbols.push_back(symbols_of(nm, object, prefix));
-        }
         for (const auto& routine : routines) {
             found.push_back({routine, origin_from_symbols(routine, user_objects, symbols)});
+        }
+    }
+    // The build warned once of a near name of a routine the files leave out; each run says it.
+    for (auto& [routine, origin] : found) {
+        if (origin == project_version) {
+            if (const auto note = near_name_note(routine, routines, user_objects, symbols);
+                !note.empty()) {
+                origin = project_version_beside(note);
+            }
         }
     }
     write_if_changed(arguments.required("source-out"),

@@ -1,7 +1,10 @@
 #include "origins.h"
 
+#include "messages.h"
+#include "near_names.h"
 #include "object_files.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace routine_files {
@@ -43,6 +46,40 @@ std::string origin_from_symbols(std::string_view routine, const std::vector<User
         }
     }
     return origin;
+}
+
+std::string project_version_beside(std::string_view note) {
+    return "the project's C++ version: your files do not define it; " + std::string(note);
+}
+
+std::string near_name_note(std::string_view routine, const std::vector<std::string>& routines,
+                           const std::vector<UserObject>& objects,
+                           const std::vector<std::vector<Symbol>>& symbols) {
+    const std::string name(routine);
+    for (std::size_t index = 0; index < objects.size() && index < symbols.size(); ++index) {
+        const std::string in = " in " + objects[index].shown;
+        for (const auto& symbol : symbols[index]) {
+            if (symbol.name == routine) {
+                return name + in +
+                       " is local to its file: " + make_global_fix(objects[index].shown, routine);
+            }
+            const auto encoded = mangled_names(symbol.name);
+            if (std::find(encoded.begin(), encoded.end(), routine) != encoded.end()) {
+                return name + in + " has C++ linkage (" + symbol.name +
+                       "): declare it `extern \"C\"`";
+            }
+            if (std::find(routines.begin(), routines.end(), symbol.name) != routines.end()) {
+                continue;
+            }
+            for (const auto& spelt : encoded.empty() ? std::vector{symbol.name} : encoded) {
+                if (looks_like(spelt, routine)) {
+                    return spelt + in + " is not its name: name it " + name +
+                           (spelt != symbol.name ? " and declare it `extern \"C\"`" : "");
+                }
+            }
+        }
+    }
+    return "";
 }
 
 std::string origins_source(std::string_view source_template, const std::vector<Origin>& origins) {

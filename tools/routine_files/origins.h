@@ -36,6 +36,18 @@ std::string origin_from_map(std::string_view definer, const std::vector<UserObje
 std::string origin_from_symbols(std::string_view routine, const std::vector<UserObject>& objects,
                                 const std::vector<std::vector<Symbol>>& symbols);
 
+// What a routine's origin says when none of the user's files defines it but one defines a near
+// name of it (NOTE, as near_name_note gives it): the name the user meant it by, said on every run.
+std::string project_version_beside(std::string_view note);
+
+// The symbol of the user's objects that looks like ROUTINE, which none of them defines, in words
+// with its fix: "count_len in count_len.c is not its name: name it count_length"; also a
+// file-local ROUTINE, and one with C++ linkage. Empty when none looks like it. ROUTINES are all
+// the routines' names, none of which is taken for a near name of another.
+std::string near_name_note(std::string_view routine, const std::vector<std::string>& routines,
+                           const std::vector<UserObject>& objects,
+                           const std::vector<std::vector<Symbol>>& symbols);
+
 // The template of routine_origin() (checker/routine_origins.cpp.in) with each @NAME@ in it
 // filled in: ORIGIN_COUNT and ORIGIN_ROWS. Throws std::runtime_error on any other name.
 std::string origins_source(std::string_view source_template, const std::vector<Origin>& origins);

@@ -22,6 +22,50 @@ TEST(OriginFromMap, TheUsersFileThatTheMapNames) {
               project_version);
 }
 
+struct near_name_case {
+    const char* name;
+    std::vector<Symbol> symbols; // of count.asm's object
+    const char* note;            // on count_length, which no file defines
+};
+
+// The near name a routine left out was meant by, from the symbols of the user's objects: found
+// whichever object holds it, with the fix for each way of missing the name; never another
+// routine, nor a name unlike it.
+TEST(NearNameNote, NamesTheSymbolMeantAndTheFix) {
+    const std::vector<std::string> routines{"count_length", "copy_into", "upper_to_scratch",
+                                            "upper_in_place"};
+    const near_name_case cases[] = {
+        {"shortened",
+         {{"count_len", 'T'}},
+         "count_len in asm/count.asm is not its name: name it count_length"},
+        {"misspelt",
+         {{"cuont_length", 'T'}},
+         "cuont_length in asm/count.asm is not its name: name it count_length"},
+        {"local",
+         {{"count_length", 't'}},
+         "count_length in asm/count.asm is local to its file: make it global with "
+         "`global count_length`"},
+        {"cpp_linkage",
+         {{"_Z12count_lengthPKc", 'T'}},
+         "count_length in asm/count.asm has C++ linkage (_Z12count_lengthPKc): declare it "
+         "`extern \"C\"`"},
+        {"cpp_linkage_shortened",
+         {{"_Z9count_lenPKc", 'T'}},
+         "count_len in asm/count.asm is not its name: name it count_length and declare it "
+         "`extern \"C\"`"},
+        {"another_routine", {{"copy_into", 'T'}}, ""},
+        {"unlike", {{"main", 'T'}, {"strlen_mine", 'T'}}, ""},
+    };
+    for (const near_name_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<Symbol>> symbols{{{"copy_into", 'T'}}, c.symbols};
+        EXPECT_EQ(near_name_note("count_length", routines, objects, symbols), c.note);
+    }
+    EXPECT_EQ(project_version_beside("count_len in c.c is not its name: name it count_length"),
+              "the project's C++ version: your files do not define it; count_len in c.c is not "
+              "its name: name it count_length");
+}
+
 TEST(OriginFromSymbols, TheObjectThatDefinesItAsAGlobalSymbol) {
     const std::vector<std::vector<Symbol>> symbols{{{"copy_into", 'T'}, {"count_length", 't'}},
                                                    {{"count_length", 'T'}}};

@@ -48,8 +48,6 @@ started="run"
 continue"
 cat >"$commands" <<COMMANDS
 set pagination off
-set follow-fork-mode child
-set detach-on-fork on
 break call_made_again
 $started
 break *$routine

@@ -182,8 +182,14 @@ TEST_P(ending_signal, ends_the_checker_by_that_signal_and_its_child_first) {
     EXPECT_TRUE(WIFSIGNALED(done.status) && WTERMSIG(done.status) == GetParam())
         << "status " << done.status << "\n"
         << done.errors;
-    EXPECT_FALSE(process_exists(child)) << "the child " << child << " outlived the checker";
-    if (process_exists(child)) {
+    // Ended, it may stay a zombie for a moment until whoever adopted it reaps it.
+    for (auto waited = std::chrono::milliseconds(0);
+         waited < std::chrono::seconds(1) && process_runs(child);
+         waited += std::chrono::milliseconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(process_runs(child)) << "the child " << child << " outlived the checker";
+    if (process_runs(child)) {
         kill(child, SIGKILL);
     }
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -212,7 +213,7 @@ class HalfTypedLine : public ProgramOnTerminal {
         wait_for_screen_text(prompt);
         wait_for_line_input();
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!catches(signal_number)) {
+        while (!catches(signal_number) || !reading_the_line()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "the program never catches signal " << signal_number;
             std::this_thread::sleep_for(2ms);
@@ -222,6 +223,22 @@ class HalfTypedLine : public ProgramOnTerminal {
     }
 
   private:
+    // Under an emulator, which catches every signal itself, what shows that the program has set
+    // its handlers is that it waits in read(2) on standard input, which it does only after. True
+    // where the system does not show it.
+    bool reading_the_line() const {
+        if (!under_emulator()) {
+            return true;
+        }
+        std::ifstream state("/proc/" + std::to_string(pid_) + "/syscall");
+        long number = -1;
+        std::string descriptor;
+        if (!(state >> number >> descriptor)) {
+            return true;
+        }
+        return number == SYS_read && descriptor == "0x0";
+    }
+
     // True where the system does not show it, and under wine, whose console holds the half line
     // and whose process leaves some signals alone.
     bool catches(int signal_number) const {
@@ -249,6 +266,12 @@ TEST_P(EndingSignalDuringTheLine, DiscardsTheHalfTypedLine) {
     const auto& [line_start, ending] = GetParam();
     if (wine_gap(ending) != nullptr) {
         SKIP_UNDER_WINE(wine_gap(ending));
+    }
+    if (line_start.starting_mode == nullptr) {
+        // From a start in line input nothing the test can see tells when the program's handler
+        // is in place under qemu-user, which catches every signal itself and takes the guest's
+        // read for its own: now and then the signal comes first, and the line stays.
+        SKIP_UNDER_EMULATOR("no sign of the program's handler being in place");
     }
     launch how;
     how.starting_mode = line_start.starting_mode;

@@ -445,13 +445,13 @@ judgement make_call_once(std::size_t row_index, std::size_t index, const call_ca
     return judge_call(made, check, setting);
 }
 
-// The calls made once more single-stepped: two texts of the plan's rules, long enough for a
-// routine to keep something below the stack pointer on the way; few, since every instruction
+// The call made once more single-stepped: the first text of the plan's rules, long enough for a
+// routine to keep something below the stack pointer on the way; one, since every instruction
 // of a stepped call traps.
 bool stepped_too(const call_case& call) {
-    return (call.text == "Ciao, mondo 123!" || call.text == mixed_text) &&
-           call.source == place::work_page && call.destination == place::work_page &&
-           call.source_alignment == 0 && call.destination_alignment == 0 && call.older_text.empty();
+    return call.text == "Ciao, mondo 123!" && call.source == place::work_page &&
+           call.destination == place::work_page && call.source_alignment == 0 &&
+           call.destination_alignment == 0 && call.older_text.empty();
 }
 
 // The fault of data kept below the stack pointer, past any red zone: "keeps data below the

@@ -12,7 +12,7 @@ using namespace std::string_view_literals;
 // The calls a routine is likeliest to make, itself or through the C library: files, memory,
 // processes, signals, time. Linux numbers them per processor.
 #if defined(__x86_64__)
-constexpr std::array names{
+constexpr std::array own_names{
     std::pair{0, "read"sv},
     std::pair{1, "write"sv},
     std::pair{2, "open"sv},
@@ -86,8 +86,9 @@ constexpr std::array names{
     std::pair{318, "getrandom"sv},
     std::pair{435, "clone3"sv},
 };
-#elif defined(__i386__)
-constexpr std::array names{
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+constexpr std::array i386_names{
     std::pair{1, "exit"sv},
     std::pair{2, "fork"sv},
     std::pair{3, "read"sv},
@@ -156,16 +157,28 @@ constexpr std::array names{
     std::pair{355, "getrandom"sv},
     std::pair{435, "clone3"sv},
 };
-#else
-constexpr std::array<std::pair<int, std::string_view>, 0> names{};
+#endif
+#if defined(__i386__)
+constexpr auto own_names = i386_names;
+#elif !defined(__x86_64__)
+constexpr std::array<std::pair<int, std::string_view>, 0> own_names{};
 #endif
 
-} // namespace
-
-std::string system_call_name(std::uint64_t number) {
+template <typename table_type> std::string name_in(const table_type& names, std::uint64_t number) {
     const auto* const found = std::find_if(names.begin(), names.end(), [&](const auto& entry) {
         return static_cast<std::uint64_t>(entry.first) == number;
     });
     return found != names.end() ? std::string(found->second)
                                 : "system call " + std::to_string(number);
+}
+
+} // namespace
+
+std::string system_call_name(std::uint64_t number) {
+#if defined(__x86_64__)
+    if ((number & i386_numbering) != 0) {
+        return name_in(i386_names, number & ~i386_numbering) + ", the 32-bit one through int $0x80";
+    }
+#endif
+    return name_in(own_names, number);
 }

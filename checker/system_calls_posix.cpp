@@ -5,9 +5,11 @@
 // make and the prctl fails: nothing is stopped there (docs/checker.md).
 #include "platform.h"
 #include "platform_posix.h"
+#include "system_call_names.h"
 
 #include <csignal>
 #if defined(__linux__)
+#include <linux/audit.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
@@ -65,6 +67,9 @@ posix_platform::stopped_system_call(const siginfo_t& info, const ucontext_t& con
     // The address after the instruction: syscall, sysenter and int $0x80 take 2 bytes each.
     seen.instruction = reinterpret_cast<std::uintptr_t>(info.si_call_addr) - 2;
 #if defined(__x86_64__)
+    if (info.si_arch == AUDIT_ARCH_I386) {
+        seen.number |= i386_numbering;
+    }
     const auto first_argument = context.uc_mcontext.gregs[REG_RDI];
     const bool exits = seen.number == SYS_exit || seen.number == SYS_exit_group;
 #else

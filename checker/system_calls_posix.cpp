@@ -14,8 +14,17 @@
 #include <sys/syscall.h>
 #endif
 
+// Not under AddressSanitizer, whose run time makes system calls of its own inside a routine's
+// call (at an exit, on a fault), which are not the routine's.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) &&                            \
-    defined(PR_SET_SYSCALL_USER_DISPATCH)
+    defined(PR_SET_SYSCALL_USER_DISPATCH) && !defined(UNDER_ADDRESS_SANITIZER)
 #define STOPS_SYSTEM_CALLS 1
 #endif
 

@@ -26,6 +26,9 @@ struct call_check {
     std::uint64_t control_after[CALL_CHECK_CONTROL_SLOTS];
     // The stack pointer after the call less the stack pointer before it.
     std::int64_t stack_moved;
+    // Not 0: the trampoline sets the trap flag right before the call, so that the routine runs
+    // one instruction at a time (x86; the other trampolines leave it be).
+    std::uint64_t single_step;
 };
 
 static_assert(offsetof(call_check, kept_loaded) == CALL_CHECK_KEPT_LOADED);
@@ -36,6 +39,7 @@ static_assert(offsetof(call_check, stack_found) == CALL_CHECK_STACK_FOUND);
 static_assert(offsetof(call_check, control_before) == CALL_CHECK_CONTROL_BEFORE);
 static_assert(offsetof(call_check, control_after) == CALL_CHECK_CONTROL_AFTER);
 static_assert(offsetof(call_check, stack_moved) == CALL_CHECK_STACK_MOVED);
+static_assert(offsetof(call_check, single_step) == CALL_CHECK_SINGLE_STEP);
 static_assert(sizeof(call_check) == CALL_CHECK_SIZE);
 
 extern "C" {

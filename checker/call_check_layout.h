@@ -18,6 +18,7 @@
 #define CALL_CHECK_CONTROL_BEFORE 1664 /* uint64_t[8]: control state right before the call */
 #define CALL_CHECK_CONTROL_AFTER 1728  /* uint64_t[8]: control state right after it */
 #define CALL_CHECK_STACK_MOVED 1792    /* int64_t: stack pointer after less before */
-#define CALL_CHECK_SIZE 1800
+#define CALL_CHECK_SINGLE_STEP 1800    /* uint64_t: not 0: the call single-stepped (x86) */
+#define CALL_CHECK_SIZE 1808
 
 #endif

@@ -48,16 +48,48 @@ std::size_t arguments_of(const routine_row& row) {
     return row.arguments == takes::destination_and_text ? 2 : 1;
 }
 
+// A call through the trampoline, its arguments drawn, ready to be made.
+struct trampoline_call {
+    call_check* check;
+    const void* routine;
+    std::uintptr_t first;
+    std::uintptr_t second;
+    std::uintptr_t result = 0;
+};
+
+void make_trampoline_call(void* context) {
+    auto& call = *static_cast<trampoline_call*>(context);
+    call.result = checked_call(call.check, call.routine, call.first, call.second);
+}
+
+// How the call went where it was single-stepped (see run_stepped): none where it was not.
+using stepping_outcome = std::optional<stepped_call>;
+
 // Calls the routine through the trampoline, with fresh values in the registers it must keep
-// or may change.
+// or may change, its system calls stopped; or, with `stepped`, single-stepped with the memory
+// below its stack pointer overwritten, where what it does is known already from the call made
+// before it.
 std::uintptr_t call_through_trampoline(const routine_row& row, call_check& check,
-                                       random_values& random, const placed_call& at) {
+                                       random_values& random, const placed_call& at,
+                                       stepping_outcome* stepped = nullptr) {
     load_call_check(check, random);
     const std::uintptr_t text = as_number(at.source.start);
+    trampoline_call call{&check, row.address, text, 0};
     if (row.arguments == takes::destination_and_text) {
-        return checked_call(&check, row.address, as_number(at.destination.start), text);
+        call.first = as_number(at.destination.start);
+        call.second = text;
+    } else {
+        call.second = random.next();
     }
-    return checked_call(&check, row.address, text, random.next());
+    if (stepped != nullptr) {
+        check.single_step = 1;
+        *stepped = run_stepped(make_trampoline_call, &call);
+        return call.result;
+    }
+    stop_system_calls(true);
+    make_trampoline_call(&call);
+    stop_system_calls(false);
+    return call.result;
 }
 
 call_addresses addresses_of(const routine_row& row, const placed_call& at) {
@@ -252,7 +284,7 @@ own_area_watch make_area_finding_call(const routine_row& row, std::size_t index,
 // Makes the call, with the watched areas copied right before and right after it and nothing in
 // between that could change them: the vectors of copies have their room before the first.
 void call_watching_areas(made_call& made, call_check& check, random_values& random,
-                         const std::vector<watched_area>& others) {
+                         const std::vector<watched_area>& others, stepping_outcome* stepped) {
     const char* const own = made.own.area;
     made.others_before.reserve(others.size());
     made.others_after.reserve(others.size());
@@ -264,7 +296,7 @@ void call_watching_areas(made_call& made, call_check& check, random_values& rand
     for (const watched_area& other : others) {
         made.others_before.push_back(copy_of_area(other.area));
     }
-    made.result = call_through_trampoline(*made.row, check, random, made.at);
+    made.result = call_through_trampoline(*made.row, check, random, made.at, stepped);
     made.own_after = own != nullptr ? copy_of_area(own) : area_copy();
     for (const watched_area& other : others) {
         made.others_after.push_back(copy_of_area(other.area));
@@ -394,9 +426,10 @@ judgement judge_call(const made_call& made, const call_check& check, const call_
          with_description(convention_fault(check, arguments_of(*made.row)), made.description)})};
 }
 
-// Call `index` made once, and judged.
+// Call `index` made once, and judged; single-stepped where `stepped` is given.
 judgement make_call_once(std::size_t row_index, std::size_t index, const call_case& call,
-                         const call_setting& setting, bool with_markers) {
+                         const call_setting& setting, bool with_markers,
+                         stepping_outcome* stepped = nullptr) {
     const routine_row& row = routine_table()[row_index];
     call_check check{};
     random_values random(row_index, index);
@@ -408,8 +441,50 @@ judgement make_call_once(std::size_t row_index, std::size_t index, const call_ca
     if (setting.made_again) {
         call_made_again();
     }
-    call_watching_areas(made, check, random, setting.others_areas);
+    call_watching_areas(made, check, random, setting.others_areas, stepped);
+    if (stepped != nullptr && (*stepped)->crashed) {
+        return {fault("crashed")};
+    }
     return judge_call(made, check, setting);
+}
+
+// The call made once more single-stepped: the first text of the plan's rules, long enough for a
+// routine to keep something below the stack pointer on the way; one, since every instruction
+// of a stepped call traps.
+bool stepped_too(const call_case& call) {
+    return call.text == "Ciao, mondo 123!" && call.source == place::work_page &&
+           call.destination == place::work_page && call.source_alignment == 0 &&
+           call.destination_alignment == 0 && call.older_text.empty();
+}
+
+// The fault of data kept below the stack pointer, past any red zone: "keeps data below the
+// stack pointer, where a signal handler overwrites it (at -4 from esp): move esp first".
+std::string kept_below_words(const stack_below& layout, const stepped_call& stepped) {
+    const std::string sp(layout.stack_pointer);
+    std::string words = "keeps data below the stack pointer, where a signal handler overwrites it";
+    if (stepped.kept_at) {
+        words += " (at " + std::to_string(*stepped.kept_at) + " from " + sp;
+        if (layout.red_zone != 0) {
+            words += ", past the " + std::to_string(layout.red_zone) + "-byte red zone";
+        }
+        words += ")";
+    }
+    return words + ": move " + sp + " first";
+}
+
+// Where the call is one to step and the checker can: the call made again single-stepped with
+// the memory below the stack pointer overwritten, and a fault where it then goes otherwise.
+fault stepped_fault(std::size_t row, std::size_t index, const call_case& call,
+                    const call_setting& setting) {
+    const std::optional<stack_below> layout = stepped_calls();
+    if (!layout || !stepped_too(call)) {
+        return {};
+    }
+    stepping_outcome stepped;
+    if (!make_call_once(row, index, call, setting, true, &stepped).found) {
+        return {};
+    }
+    return kept_below_words(*layout, *stepped) + ": " + describe(routine_table()[row], call);
 }
 
 } // namespace
@@ -538,6 +613,8 @@ fault make_call(std::size_t row, std::size_t index, const call_case& call,
     // A result wrong with markers beside the area may come of data the routine keeps there, a
     // case table say, which is its own to read: the same call once more with those bytes as they
     // were tells that apart from a wrong result.
-    return first.markers_may_explain ? make_call_once(row, index, call, setting, false).found
-                                     : first.found;
+    if (first.markers_may_explain) {
+        return make_call_once(row, index, call, setting, false).found;
+    }
+    return first.found ? first.found : stepped_fault(row, index, call, setting);
 }

@@ -4,6 +4,7 @@
 #include "calls.h"
 #include "placement.h"
 #include "routine_table.h"
+#include "system_call_names.h"
 #include "words.h"
 
 #include <algorithm>
@@ -107,6 +108,13 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
         " at " + instruction_words(crashed.instruction, row, at.routine) + what;
     if (crashed.what.ends_with("(SIGABRT)")) {
         return "calls abort()";
+    }
+    // A system call stopped (platform.h: stop_system_calls): its number where the address is.
+    if (crashed.what.ends_with("(SIGSYS)") && crashed.address) {
+        const auto place = routine_at(crashed.instruction, row, at.routine);
+        return "makes a system call (" + system_call_name(*crashed.address) + ")" +
+               (place ? " at " + instruction_words(crashed.instruction, row, at.routine)
+                      : " in a function it calls");
     }
     if (crashed.address && *crashed.address == crashed.instruction) {
         return "jumps or returns to " + hex_value(crashed.instruction) +

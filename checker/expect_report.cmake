@@ -3,7 +3,11 @@
 # `|`) in their order: `<routine> ok`, or for ROUTINE, when given, `<routine> FAULT ` followed by a
 # match of the regular expression FAULT and then the command that runs the failing call again;
 # each line may end in the routine's origin, ` [<origin>]`. The exit status must be 0 when all
-# are ok, 1 when one is not.
+# are ok, 1 when one is not. NEVER_MADE, when given, names a file in the working directory that
+# must not exist after the check.
+if(NEVER_MADE)
+    file(REMOVE ${NEVER_MADE})
+endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")
 string(REPLACE "|" ";" routines "${LISTED}")
@@ -58,6 +62,10 @@ if(ROUTINE AND NOT status EQUAL 1)
     string(APPEND problems "exit status ${status} where a fault was found\n")
 elseif(NOT ROUTINE AND NOT status EQUAL 0)
     string(APPEND problems "exit status ${status} although all are ok\n")
+endif()
+if(NEVER_MADE AND EXISTS ${NEVER_MADE})
+    string(APPEND problems "${NEVER_MADE} exists: the routine's system call was not stopped\n")
+    file(REMOVE ${NEVER_MADE})
 endif()
 if(problems)
     if(errors)

@@ -2,9 +2,9 @@
 // where, and ends the child quietly.
 #include "child_lines.h"
 #include "machine.h"
-#include "protocol.h"
 #include "platform.h"
 #include "platform_posix.h"
+#include "protocol.h"
 
 #include <array>
 #include <sys/resource.h>
@@ -66,12 +66,26 @@ void write_crash_line(const seen_fault& fault) {
 }
 
 void report_fault(int signal, siginfo_t* info, void* context_pointer) {
+    // The handler's own system calls, and the parent's, are not the routine's.
+    allow_system_calls();
     if (growing_stack != 0) {
         cannot_check("the stack cannot grow");
     }
     const auto& context = *static_cast<const ucontext_t*>(context_pointer);
     seen_fault fault;
     fault.signal = signal;
+    // A system call stopped: its number goes where a memory fault's address would. An exit
+    // ends the process as the routine asked, which the parent reports as any other exit.
+    if (const auto call = stopped_system_call(*info, context)) {
+        if (call->exit_status) {
+            _exit(*call->exit_status);
+        }
+        fault.instruction = call->instruction;
+        fault.at_address = true;
+        fault.address = call->number;
+        write_crash_line(fault);
+        _exit(128 + signal);
+    }
     fault.instruction = faulting_instruction(signal, *info, context);
     // Sent by a process (si_code 0 or less) or a general protection fault (SI_KERNEL): no address.
     fault.at_address = (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0;
@@ -115,4 +129,7 @@ void prepare_child_process(bool in_foreground) {
         catch_faults();
         grow_stack();
     }
+    // In the foreground too, so that a call made again does no more than in the check: there
+    // the stopped call ends the process by SIGSYS, where a debugger shows it.
+    start_dispatching_system_calls();
 }

@@ -72,3 +72,31 @@ void send_line(std::string_view line);
 // caught and reported to the parent (`crashed` above) and ends the process quietly, with no
 // core file. In the foreground nothing is caught, so that a debugger stops at the fault.
 void prepare_child_process(bool in_foreground);
+
+// While `stopped`, every system call of this process is stopped before it happens, and the
+// child reports it as a crash: the signal SIGSYS, the call's number as the address touched. An
+// exit is let through, so that the process ends with the status asked for. Natively on x86
+// Linux (syscall user dispatch); elsewhere nothing is stopped. The checker stops them only for
+// the time a routine's call takes, so that its own calls (lines to the parent, page
+// protections) go through.
+void stop_system_calls(bool stopped);
+
+// The memory below the stack pointer, which a signal handler overwrites at any moment: where
+// the checker can run a call single-stepped (natively on x86 Linux), which register is the
+// stack pointer and how many bytes below it are the routine's own (System V's red zone).
+struct stack_below {
+    std::string_view stack_pointer; // "esp"
+    std::size_t red_zone = 0;
+};
+std::optional<stack_below> stepped_calls();
+
+// How a single-stepped call went: whether it crashed (caught: it did not return), and the first
+// place, from the stack pointer, where the routine left data that the overwrite then changed.
+struct stepped_call {
+    bool crashed = false;
+    std::optional<std::ptrdiff_t> kept_at;
+};
+
+// Runs `call(context)`, whose checked_call has single_step set, with the bytes below the stack
+// pointer (past any red zone) overwritten before each of the routine's instructions.
+stepped_call run_stepped(void (*call)(void* context), void* context);

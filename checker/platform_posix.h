@@ -4,7 +4,10 @@
 // in a signal handler, the child being run, and how a failed system call stops the checker.
 
 #include <csignal>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 namespace posix_platform {
@@ -25,5 +28,22 @@ void kill_running_child();
 
 // Stops as cannot_check() does, with the failed call's name and the system's reason.
 [[noreturn]] void system_call_failed(const char* call);
+
+// In the child: turns on the stopping of system calls (stop_system_calls()), where the system
+// has it.
+void start_dispatching_system_calls();
+
+// Lets system calls through again; safe in a signal handler, which calls it before its own.
+void allow_system_calls();
+
+// A system call that stop_system_calls() stopped, as its SIGSYS tells: its number, the address
+// of its instruction, and for an exit the status asked for.
+struct system_call_seen {
+    std::uintptr_t number = 0;
+    std::uintptr_t instruction = 0;
+    std::optional<int> exit_status;
+};
+std::optional<system_call_seen> stopped_system_call(const siginfo_t& info,
+                                                    const ucontext_t& context);
 
 } // namespace posix_platform

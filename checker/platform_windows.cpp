@@ -347,3 +347,15 @@ child_outcome run_in_child(std::string_view argument, void (* /*check*/)(std::st
     outcome.status = static_cast<int>(code);
     return outcome;
 }
+
+// Neither is done on Windows: see docs/checker.md.
+void stop_system_calls(bool /*stopped*/) {}
+
+std::optional<stack_below> stepped_calls() {
+    return std::nullopt;
+}
+
+stepped_call run_stepped(void (*call)(void* context), void* context) {
+    call(context);
+    return {};
+}

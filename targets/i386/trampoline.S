@@ -96,18 +96,23 @@ slot = 0
     movl    KEPT_LOADED(slot)(%eax), \reg
 slot = slot + 1
     .endr
-    // The status flags; the movl that follow leave them as they are.
+    // The status flags, made ready on the stack and taken in right before the call; with the
+    // trap flag when the call is single-stepped, so that the first trap comes at the routine's
+    // first instruction. The movl in between leave the stack and the flags as they are.
     pushfl
     .cfi_adjust_cfa_offset 4
     movl    SCRATCH_FLAGS(%eax), %ecx
     andl    $X86_STATUS_FLAGS, %ecx
     andl    $~X86_STATUS_FLAGS, (%esp)
     orl     %ecx, (%esp)
-    popfl
-    .cfi_adjust_cfa_offset -4
-    movl    SCRATCH(1)(%eax), %ecx
+    cmpl    $0, CALL_CHECK_SINGLE_STEP(%eax)
+    je      2f
+    orl     $X86_TRAP_FLAG, (%esp)
+2:  movl    SCRATCH(1)(%eax), %ecx
     movl    SCRATCH(2)(%eax), %edx
     movl    SCRATCH(0)(%eax), %eax
+    popfl
+    .cfi_adjust_cfa_offset -4
     call    *ROUTINE(%esp)
     // The flags as the routine left them and its result, kept on the stack it returned on,
     // and where that stack is; then our own stack back, and both taken into the frame before

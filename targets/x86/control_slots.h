@@ -18,5 +18,7 @@
 #define X86_STATUS_FLAGS 0x8D5
 #define X86_DIRECTION_FLAG 0x400
 #define X86_ALIGNMENT_CHECK_FLAG 0x40000
+/* The trap flag: set, the processor traps after each instruction (see call_check::single_step). */
+#define X86_TRAP_FLAG 0x100
 
 #endif

@@ -155,13 +155,18 @@ slot = slot + 1
     movdqu  SCRATCH_XMM(\n)(%r11), %xmm\n
     .endif
     .endr
-    // The status flags; the movq that follow leave them as they are.
+    // The status flags, made ready on the stack and taken in right before the call; with the
+    // trap flag when the call is single-stepped, so that the first trap comes at the routine's
+    // first instruction. The movq in between leave the stack and the flags as they are.
     pushfq
     movq    SCRATCH_FLAGS(%r11), %rax
     andq    $X86_STATUS_FLAGS, %rax
     andq    $~X86_STATUS_FLAGS, (%rsp)
     orq     %rax, (%rsp)
-    popfq
+    cmpq    $0, CALL_CHECK_SINGLE_STEP(%r11)
+    je      1f
+    orq     $X86_TRAP_FLAG, (%rsp)
+1:
     // The other general registers, r11 (the check) last.
 slot = 0
     .irp    reg, SCRATCH_GENERAL
@@ -169,6 +174,7 @@ slot = 0
 slot = slot + 1
     .endr
     movq    SCRATCH(slot)(%r11), %r11
+    popfq
     callq   *kept_routine(%rip)
 
     // The stack pointer as the routine left it, then our own one back (mov leaves the flags).

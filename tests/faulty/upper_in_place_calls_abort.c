@@ -1,4 +1,5 @@
-/* Planted fault: upper_in_place gives up on a text by calling abort(). */
+/* Planted fault: upper_in_place gives up on a text by calling abort(). Where the checker stops
+   system calls, the first that abort() makes is stopped, and named instead. */
 #include <stdlib.h>
 
 void upper_in_place(char* text) {

@@ -118,7 +118,10 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
     const std::string near = near_what(routine_table()[row], call, at, *crashed.address);
     auto access = crashed.access;
     if (access == crash::access::unknown && !near.empty() && probe != nullptr) {
-        access = probe(row, index) ? crash::access::write : crash::access::read;
+        const auto again = probe(row, index);
+        access = again && *again == static_cast<std::intptr_t>(*crashed.address - at.text)
+                     ? crash::access::write
+                     : crash::access::read;
     }
     const std::string verb = access == crash::access::read    ? "reads"
                              : access == crash::access::write ? "writes"

@@ -59,7 +59,7 @@ std::uintptr_t call_through_trampoline(const routine_row& row, call_check& check
     if (row.arguments == takes::destination_and_text) {
         return checked_call(&check, row.address, as_number(at.destination.start), text);
     }
-    return checked_call(&check, row.address, text, random.next());
+    return checked_call(&check, row.address, text, as_user_address(random.next()));
 }
 
 call_addresses addresses_of(const routine_row& row, const placed_call& at) {

@@ -2,6 +2,7 @@
 
 #include "call_check.h"
 #include "calls.h"
+#include "convention_check.h"
 #include "placement.h"
 #include "routine_table.h"
 #include "words.h"
@@ -97,7 +98,7 @@ bool is_return(const std::optional<code_place>& place) {
 }
 
 // "reads 1 byte past the terminator at ROUTINE+0x1c (segmentation fault (SIGSEGV))"
-std::string crash_words(std::size_t row, std::size_t index, const call_case& call,
+std::string crash_words(std::size_t row, std::size_t index, bool earlier, const call_case& call,
                         const call_addresses& at, const crash& crashed, write_probe probe) {
     const std::string what = " (" + crashed.what + ")";
     const std::string where =
@@ -126,15 +127,23 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
     const std::string verb = access == crash::access::read    ? "reads"
                              : access == crash::access::write ? "writes"
                                                               : "touches";
+    if (near.empty()) {
+        const std::string through =
+            unset_register_fault(row, index, earlier, *crashed.address,
+                                 access == crash::access::unknown ? "uses" : verb);
+        if (!through.empty()) {
+            return through + where;
+        }
+    }
     return verb + " " + (near.empty() ? "address " + hex_value(*crashed.address) : near) + where;
 }
 
 // How a process ended that did not return from the routine it called.
-std::string ending_words(std::size_t row, std::size_t index, const call_case& call,
+std::string ending_words(std::size_t row, std::size_t index, bool earlier, const call_case& call,
                          const call_addresses& at, const child_outcome& outcome,
                          write_probe probe) {
     if (outcome.crashed) {
-        return crash_words(row, index, call, at, *outcome.crashed, probe);
+        return crash_words(row, index, earlier, call, at, *outcome.crashed, probe);
     }
     switch (outcome.ending) {
     case child_outcome::ending::timed_out:
@@ -189,7 +198,8 @@ verdict read_verdict(std::size_t row, const child_outcome& outcome, write_probe 
             const std::string what =
                 calling->earlier ? describe_earlier(routine, call) : describe(routine, call);
             return {verdict::kind::fault,
-                    ending_words(row, calling->call, under_way, calling->at, outcome, probe) +
+                    ending_words(row, calling->call, calling->earlier, under_way, calling->at,
+                                 outcome, probe) +
                         ": " + what,
                     calling->call};
         }

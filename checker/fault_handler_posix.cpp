@@ -2,9 +2,9 @@
 // where, and ends the child quietly.
 #include "child_lines.h"
 #include "machine.h"
+#include "protocol.h"
 #include "platform.h"
 #include "platform_posix.h"
-#include "protocol.h"
 
 #include <array>
 #include <sys/resource.h>

@@ -2,8 +2,8 @@
 // cannot check.
 #include "child_lines.h"
 #include "platform.h"
-#include "platform_posix.h"
 #include "protocol.h"
+#include "platform_posix.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -57,53 +57,56 @@
 // the start of its unwinding information (call frame information, or on Windows the .seh_*
 // directives, whose prologue the function itself marks the end of with .seh_endprologue).
 // begin_local_function opens one that only its own file calls. end_function NAME closes either.
-.macro begin_function name.globl  \name begin_local_function \name ENTRY_MARK
+    .macro  begin_function name
+    .globl  \name
+    begin_local_function \name
+    ENTRY_MARK
     .endm
 
-    .macro begin_local_function name
+    .macro  begin_local_function name
 #if defined(__ELF__)
-    .type   \name,
-    % function
+    .type   \name, %function
 #endif
-            .p2align FUNCTION_ALIGNMENT
+    .p2align FUNCTION_ALIGNMENT
 #if defined(_WIN32)
-            .seh_proc \name
-\name :
+    .seh_proc \name
+\name:
 #else
 \name:
     .cfi_startproc
 #endif
-            .endm
+    .endm
 
-            .macro end_function name
+    .macro  end_function name
 #if defined(_WIN32)
-            .seh_endproc
+    .seh_endproc
 #else
     .cfi_endproc
 #endif
 #if defined(__ELF__)
-            .size   \name,
-    .- \name
+    .size   \name, . - \name
 #endif
-            .endm
+    .endm
 
-            // A trampoline keeps what it must find again after the call (the check, its own stack
-            // pointer, the caller's control state) in an area of its own in .bss, where the routine
-            // cannot reach it through the stack pointer it was given; one call at a time, as the
-            // checker makes them. 16 bytes on either side keep other objects' data, which the
-            // checker watches beside upper_scratch, clear of what a call writes there.
-            // begin_kept_area switches to .bss; the labels of the area follow, then end_kept_area.
-            .macro begin_kept_area.bss.p2align 4.space 16
-            .endm
+// A trampoline keeps what it must find again after the call (the check, its own stack pointer,
+// the caller's control state) in an area of its own in .bss, where the routine cannot reach it
+// through the stack pointer it was given; one call at a time, as the checker makes them. 16
+// bytes on either side keep other objects' data, which the checker watches beside upper_scratch,
+// clear of what a call writes there. begin_kept_area switches to .bss; the labels of the area
+// follow, then end_kept_area.
+    .macro  begin_kept_area
+    .bss
+    .p2align 4
+    .space  16
+    .endm
 
-            .macro end_kept_area.space 16
-            .endm
+    .macro  end_kept_area
+    .space  16
+    .endm
 
 #if defined(__ELF__)
-            // No part of a trampoline needs an executable stack.
-            .section.note.GNU -
-        stack,
-    "", % progbits
+// No part of a trampoline needs an executable stack.
+    .section .note.GNU-stack, "", %progbits
 
 // On x86 and AArch64 the object says what hardening it is ready for: the linker marks a program
 // so only when every object it links says so. On x86 that is CET's indirect branch tracking and
@@ -131,18 +134,19 @@
 #define NOTE_ALIGNMENT 2
 #define PROPERTY_ARRAY_SIZE 12
 #endif
-                .section.note.gnu.property,
-    "a".p2align NOTE_ALIGNMENT
-        .long 4 // size of the owner's name, "GNU" and its 0
-        .long PROPERTY_ARRAY_SIZE
-        .long 5 // NT_GNU_PROPERTY_TYPE_0
-        .asciz "GNU".long GNU_PROPERTY_TYPE
-        .long 4 // size of its value
-        .long GNU_PROPERTY_VALUE
-        .p2align NOTE_ALIGNMENT
+    .section .note.gnu.property, "a"
+    .p2align NOTE_ALIGNMENT
+    .long   4                       // size of the owner's name, "GNU" and its 0
+    .long   PROPERTY_ARRAY_SIZE
+    .long   5                       // NT_GNU_PROPERTY_TYPE_0
+    .asciz  "GNU"
+    .long   GNU_PROPERTY_TYPE
+    .long   4                       // size of its value
+    .long   GNU_PROPERTY_VALUE
+    .p2align NOTE_ALIGNMENT
 #endif
 #endif
 
-        .text
+    .text
 
 #endif

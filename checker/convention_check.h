@@ -34,8 +34,8 @@ void load_call_check(call_check& check, random_values& random);
 // A fault at `address` named from the register the routine used, where it lies within 32 KiB of
 // the random value that the trampoline put in a register holding no argument on call `index` of
 // routine `row` (the call made before it to find its area, where `earlier`): "reads through a2,
-// which holds no argument: the text is in a0". `verb` is "reads" or "writes"; empty where the
-// address lies near no such value.
+// which holds no argument: the text is in a0". `verb` is "reads", "writes" or "touches memory";
+// empty where the address lies near no such value.
 std::string unset_register_fault(std::size_t row, std::size_t index, bool earlier,
                                  std::uintptr_t address, std::string_view verb);
 

@@ -1,7 +1,9 @@
 #include "calls.h"
 
+#include "beside_area.h"
 #include "call_check.h"
 #include "child.h"
+#include "code_symbols.h"
 #include "convention_check.h"
 #include "placement.h"
 #include "platform.h"
@@ -79,7 +81,7 @@ std::uintptr_t call_through_trampoline(const routine_row& row, call_check& check
         call.first = as_number(at.destination.start);
         call.second = text;
     } else {
-        call.second = random.next();
+        call.second = as_user_address(random.next());
     }
     if (stepped != nullptr) {
         check.single_step = 1;
@@ -137,6 +139,18 @@ struct area_copy {
     }
 };
 
+// The bytes watched beside an area: those on its first and its last page that no symbol of the
+// program holds but the area's own; the student's data beside it is theirs to write.
+free_margins watched_margins(const char* area) {
+    const std::uintptr_t start = as_number(area);
+    const std::uintptr_t from = start - std::min<std::uintptr_t>(start, watched_beside_area);
+    const free_margins free =
+        free_beside(symbols_around(from, start - from + text_area_size + watched_beside_area),
+                    start, text_area_size, watched_beside_area);
+    return {std::min(free.before, readable_before(area, watched_beside_area)),
+            std::min(free.behind, readable_behind(area, text_area_size, watched_beside_area))};
+}
+
 // Those beside the area may be padding, which AddressSanitizer guards: here they are looked at
 // and, around a call of the area's owner, set and put back, never used; byte by byte through
 // volatile, which no compiler turns into a call of memcpy, which the sanitizer would check.
@@ -144,11 +158,10 @@ struct area_copy {
 __attribute__((no_sanitize("address")))
 #endif
 area_copy
-copy_of_area(const char* area) {
+copy_of_area(const char* area, const free_margins& margins) {
     area_copy copy;
-    copy.front = readable_before(area, watched_beside_area);
-    copy.size =
-        copy.front + text_area_size + readable_behind(area, text_area_size, watched_beside_area);
+    copy.front = margins.before;
+    copy.size = copy.front + text_area_size + margins.behind;
     const volatile char* const from = area - copy.front;
     for (std::size_t index = 0; index < copy.size; ++index) {
         copy.bytes[index] = from[index];
@@ -273,7 +286,7 @@ own_area_watch make_area_finding_call(const routine_row& row, std::size_t index,
         return own;
     }
     const std::string earlier_result = row.reference(area_finding_call().text) + '\0';
-    const area_copy earlier_area = copy_of_area(own.area);
+    const area_copy earlier_area = copy_of_area(own.area, free_margins{});
     if (with_markers &&
         earlier_area.view().substr(earlier_area.front, earlier_result.size()) == earlier_result) {
         own.marker = static_cast<char>(index % 2 == 0 ? 0x5A : 0xA5);
@@ -288,18 +301,24 @@ void call_watching_areas(made_call& made, call_check& check, random_values& rand
     const char* const own = made.own.area;
     made.others_before.reserve(others.size());
     made.others_after.reserve(others.size());
-    const area_copy own_saved = own != nullptr ? copy_of_area(own) : area_copy();
+    const free_margins own_margins = own != nullptr ? watched_margins(own) : free_margins();
+    std::vector<free_margins> others_margins;
+    others_margins.reserve(others.size());
+    for (const watched_area& other : others) {
+        others_margins.push_back(watched_margins(other.area));
+    }
+    const area_copy own_saved = own != nullptr ? copy_of_area(own, own_margins) : area_copy();
     if (made.own.marker) {
         write_beside_area(as_number(own), own_saved, made.own.marker);
     }
-    made.own_before = own != nullptr ? copy_of_area(own) : area_copy();
-    for (const watched_area& other : others) {
-        made.others_before.push_back(copy_of_area(other.area));
+    made.own_before = own != nullptr ? copy_of_area(own, own_margins) : area_copy();
+    for (std::size_t index = 0; index < others.size(); ++index) {
+        made.others_before.push_back(copy_of_area(others[index].area, others_margins[index]));
     }
     made.result = call_through_trampoline(*made.row, check, random, made.at, stepped);
-    made.own_after = own != nullptr ? copy_of_area(own) : area_copy();
-    for (const watched_area& other : others) {
-        made.others_after.push_back(copy_of_area(other.area));
+    made.own_after = own != nullptr ? copy_of_area(own, own_margins) : area_copy();
+    for (std::size_t index = 0; index < others.size(); ++index) {
+        made.others_after.push_back(copy_of_area(others[index].area, others_margins[index]));
     }
     if (made.own.marker) {
         write_beside_area(as_number(own), own_saved, std::nullopt);

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -78,13 +79,19 @@ void carry_out_request(std::string_view argument) {
     }
 }
 
-// Only a write faults on a readable page.
-bool writes_on_readable_guard(std::size_t row, std::size_t call) {
+// Where the call faults with the inaccessible pages readable, from its text.
+std::optional<std::intptr_t> fault_on_readable_guards(std::size_t row, std::size_t call) {
     check_request request;
     request.row = row;
     request.only_call = call;
     request.readable_guards = true;
-    return run_in_child(request_text(request), carry_out_request, quiet_limit).crashed.has_value();
+    const child_outcome again = run_in_child(request_text(request), carry_out_request, quiet_limit);
+    const auto* const calling =
+        again.last_line ? std::get_if<calling_line>(&*again.last_line) : nullptr;
+    if (!again.crashed || !again.crashed->address || calling == nullptr) {
+        return std::nullopt;
+    }
+    return static_cast<std::intptr_t>(*again.crashed->address - calling->at.text);
 }
 
 // The verdict on all the calls of a routine, made in a child process, watching the areas of
@@ -94,7 +101,7 @@ verdict verdict_from_child(std::size_t row, const std::vector<std::size_t>& watc
     request.row = row;
     request.watched_owners = watched_owners;
     return read_verdict(row, run_in_child(request_text(request), carry_out_request, quiet_limit),
-                        writes_on_readable_guard);
+                        fault_on_readable_guards);
 }
 
 // A routine whose address is null: the grading kit refers to the routines weakly, and one that

@@ -2,13 +2,17 @@
 
 #include "call_check.h"
 #include "calls.h"
+#include "code_symbols.h"
+#include "convention_check.h"
 #include "placement.h"
+#include "routine_origins.h"
 #include "routine_table.h"
 #include "system_call_names.h"
 #include "words.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -70,7 +74,11 @@ std::optional<code_place> routine_at(std::uintptr_t instruction, std::size_t row
                                 return next > start && next < end_so_far ? next : end_so_far;
                             });
         const std::uintptr_t here = instruction - shift;
-        if (here >= start && here < end) {
+        // Where the symbol table gives the routine a size, its code ends there.
+        const auto symbol = symbol_containing(start);
+        const bool within =
+            !symbol || symbol->address != start || symbol->size == 0 || here - start < symbol->size;
+        if (here >= start && here < end && within) {
             return code_place{&other, here - start, here};
         }
     }
@@ -100,8 +108,67 @@ bool is_return(const std::optional<code_place>& place) {
     return false;
 }
 
+// Whether the files define the routine, where the build says: else the project's version runs.
+bool defined_by_the_project(const routine_row& routine) {
+    return routine_origin(routine.name).starts_with("the project's");
+}
+
+// Where an instruction outside the routine's code lies, in words: in data, or in one of the
+// project's routines that the files do not define; empty where neither.
+std::string outside_code_words(std::uintptr_t instruction, std::size_t row,
+                               std::uintptr_t routine_in_child, const std::string& what) {
+    const auto shift =
+        routine_in_child - reinterpret_cast<std::uintptr_t>(routine_table()[row].address);
+    const auto symbol = symbol_containing(instruction - shift);
+    if (symbol && symbol->kind == program_symbol::kind::object) {
+        return "jumps into " + symbol->name + "'s data at " + hex_value(instruction) +
+               " (not code)" + what;
+    }
+    const auto place = routine_at(instruction, row, routine_in_child);
+    if (place && place->routine != &routine_table()[row] &&
+        defined_by_the_project(*place->routine)) {
+        const std::string name(place->routine->name);
+        return "runs on into the project's " + name + ", which your files do not define, at " +
+               name + "+" + hex_value(place->offset) + what;
+    }
+    return {};
+}
+
+// A Thumb routine that returns with mov pc, lr stays in Thumb state, and runs the ARM code it
+// returns to as Thumb code: whether the routine, of the size its symbol gives it, holds that
+// return and the fault lies outside it.
+bool returns_in_thumb_state(std::uintptr_t instruction, std::size_t row,
+                            std::uintptr_t routine_in_child) {
+#if defined(__arm__)
+    const void* const address = routine_table()[row].address;
+    if ((reinterpret_cast<std::uintptr_t>(address) & 1) == 0 ||
+        routine_at(instruction, row, routine_in_child)) {
+        return false;
+    }
+    const auto symbol = symbol_containing(code_start(address));
+    if (!symbol || symbol->kind != program_symbol::kind::function) {
+        return false;
+    }
+    constexpr std::uint16_t mov_pc_lr = 0x46F7;
+    for (std::size_t offset = 0; offset + 2 <= symbol->size; offset += 2) {
+        std::uint16_t halfword = 0;
+        std::memcpy(&halfword,
+                    reinterpret_cast<const void*>( // NOLINT(performance-no-int-to-ptr)
+                        symbol->address + offset),
+                    sizeof halfword);
+        if (halfword == mov_pc_lr) {
+            return true;
+        }
+    }
+#endif
+    static_cast<void>(instruction);
+    static_cast<void>(row);
+    static_cast<void>(routine_in_child);
+    return false;
+}
+
 // "reads 1 byte past the terminator at ROUTINE+0x1c (segmentation fault (SIGSEGV))"
-std::string crash_words(std::size_t row, std::size_t index, const call_case& call,
+std::string crash_words(std::size_t row, std::size_t index, bool earlier, const call_case& call,
                         const call_addresses& at, const crash& crashed, write_probe probe) {
     const std::string what = " (" + crashed.what + ")";
     const std::string where =
@@ -116,6 +183,13 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
                (place ? " at " + instruction_words(crashed.instruction, row, at.routine)
                       : " in a function it calls");
     }
+    if (returns_in_thumb_state(crashed.instruction, row, at.routine)) {
+        return "returns to ARM code in Thumb state (mov pc, lr): return with bx lr" + what;
+    }
+    if (std::string outside = outside_code_words(crashed.instruction, row, at.routine, what);
+        !outside.empty()) {
+        return outside;
+    }
     if (crashed.address && *crashed.address == crashed.instruction) {
         return "jumps or returns to " + hex_value(crashed.instruction) +
                ", where there is no code to run" + what;
@@ -129,20 +203,31 @@ std::string crash_words(std::size_t row, std::size_t index, const call_case& cal
     const std::string near = near_what(routine_table()[row], call, at, *crashed.address);
     auto access = crashed.access;
     if (access == crash::access::unknown && !near.empty() && probe != nullptr) {
-        access = probe(row, index) ? crash::access::write : crash::access::read;
+        const auto again = probe(row, index);
+        access = again && *again == static_cast<std::intptr_t>(*crashed.address - at.text)
+                     ? crash::access::write
+                     : crash::access::read;
     }
     const std::string verb = access == crash::access::read    ? "reads"
                              : access == crash::access::write ? "writes"
                                                               : "touches";
+    if (near.empty()) {
+        const std::string through =
+            unset_register_fault(row, index, earlier, *crashed.address,
+                                 access == crash::access::unknown ? "touches memory" : verb);
+        if (!through.empty()) {
+            return through + where;
+        }
+    }
     return verb + " " + (near.empty() ? "address " + hex_value(*crashed.address) : near) + where;
 }
 
 // How a process ended that did not return from the routine it called.
-std::string ending_words(std::size_t row, std::size_t index, const call_case& call,
+std::string ending_words(std::size_t row, std::size_t index, bool earlier, const call_case& call,
                          const call_addresses& at, const child_outcome& outcome,
                          write_probe probe) {
     if (outcome.crashed) {
-        return crash_words(row, index, call, at, *outcome.crashed, probe);
+        return crash_words(row, index, earlier, call, at, *outcome.crashed, probe);
     }
     switch (outcome.ending) {
     case child_outcome::ending::timed_out:
@@ -197,7 +282,8 @@ verdict read_verdict(std::size_t row, const child_outcome& outcome, write_probe 
             const std::string what =
                 calling->earlier ? describe_earlier(routine, call) : describe(routine, call);
             return {verdict::kind::fault,
-                    ending_words(row, calling->call, under_way, calling->at, outcome, probe) +
+                    ending_words(row, calling->call, calling->earlier, under_way, calling->at,
+                                 outcome, probe) +
                         ": " + what,
                     calling->call};
         }

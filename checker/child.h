@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,11 @@ struct verdict {
 };
 
 // Runs call `index` of routine `row` again in a child whose inaccessible pages are readable,
-// and tells whether it then faulted on one of them, which only a write can: how the parent
-// tells a read from a write where the platform cannot.
-using write_probe = bool (*)(std::size_t row, std::size_t index);
+// and gives where it then faulted, as a distance from the call's text; none where it did not.
+// Only a write faults on a readable page at the address it faulted on before; a read that runs
+// on faults further on, or not at all: how the parent tells a read from a write where neither
+// the platform nor the instruction does.
+using write_probe = std::optional<std::intptr_t> (*)(std::size_t row, std::size_t index);
 
 // The verdict on routine `row`, read from how its child process ended and the last line it sent.
 verdict read_verdict(std::size_t row, const child_outcome& outcome, write_probe probe);

@@ -19,6 +19,13 @@ struct control_rule {
     std::string_view broken; // the fault in words: "returns with the direction flag set"
 };
 
+// A register the convention leaves to the routine to set before it uses it (MIPS's gp), and
+// the fault, in words, of a use of it unset.
+struct register_hint {
+    std::string_view name;
+    std::string_view unset;
+};
+
 using namespace std::string_view_literals;
 
 #include CALLING_CONVENTION_HEADER

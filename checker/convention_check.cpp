@@ -1,6 +1,7 @@
 #include "convention_check.h"
 
 #include "convention.h"
+#include "routine_table.h"
 #include "words.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace {
 
 static_assert(kept_registers.size() <= CALL_CHECK_KEPT_SLOTS);
+static_assert(scratch_registers.size() <= CALL_CHECK_SCRATCH_SLOTS);
 static_assert(control_rules.size() <= CALL_CHECK_CONTROL_SLOTS);
 
 // A 32-bit target's registers and stack words fill only the low half of their slots.
@@ -95,12 +97,20 @@ std::uint64_t random_values::next() {
     return mixed ^ (mixed >> 31);
 }
 
+std::uint64_t as_user_address(std::uint64_t value) {
+    // 38 bits: within the smallest of the 64-bit targets' user halves, RISC-V's Sv39.
+    return sizeof(std::uintptr_t) == 8 ? value & ((std::uint64_t{1} << 38) - 1) : value;
+}
+
 void load_call_check(call_check& check, random_values& random) {
     const auto fill = [&](auto& slots) {
         std::generate(std::begin(slots), std::end(slots), [&] { return random.next(); });
     };
     fill(check.kept_loaded);
     fill(check.scratch);
+    for (std::size_t slot = 0; slot < scratch_registers.size(); ++slot) {
+        check.scratch[slot] = as_user_address(check.scratch[slot]);
+    }
     fill(check.stack_loaded);
 }
 
@@ -115,4 +125,59 @@ fault convention_fault(const call_check& check, std::size_t arguments) {
         return f;
     }
     return control_fault(check);
+}
+
+std::string unset_register_fault(std::size_t row, std::size_t index, bool earlier,
+                                 std::uintptr_t address, std::string_view verb) {
+    const routine_row& routine = routine_table()[row];
+    const bool one_argument = routine.arguments == takes::text;
+    // The values of the call as call_through_trampoline drew them: the call before it first,
+    // where the routine writes an area of its own.
+    random_values random(row, index);
+    call_check check{};
+    std::uint64_t second = 0;
+    const std::size_t loads = routine.result_in == writes::own_area && !earlier ? 2 : 1;
+    for (std::size_t load = 0; load < loads; ++load) {
+        load_call_check(check, random);
+        second = one_argument ? as_user_address(random.next()) : 0;
+    }
+    const auto near = [&](std::uint64_t value) {
+        const std::uintptr_t held = static_cast<std::uintptr_t>(value & word_mask);
+        // As far as the 16-bit offsets of loads and stores reach, which MIPS's gp-relative
+        // loads of a global's address use; a few bytes away, for the other processors.
+        constexpr std::uintptr_t reach = 0x8000;
+        return (address >= held ? address - held : held - address) < reach;
+    };
+    std::string_view used;
+    for (std::size_t slot = 0; slot < scratch_registers.size() && used.empty(); ++slot) {
+        if (near(check.scratch[slot])) {
+            used = scratch_registers[slot];
+        }
+    }
+    // A routine of one argument gets a random value in the second argument's register too.
+    if (used.empty() && one_argument && argument_places.size() == 2 &&
+        !(argument_places[1].find('(') != std::string_view::npos) && near(second)) {
+        used = argument_places[1];
+    }
+    if (used.empty()) {
+        return {};
+    }
+    for (const register_hint& hint : register_hints) {
+        if (hint.name == used) {
+            return std::string(hint.unset);
+        }
+    }
+    std::string words =
+        std::string(verb) + " through " + std::string(used) + ", which holds no argument";
+    if (argument_places.size() == 2) {
+        // A register holds an argument; an argument on the stack lies at an offset.
+        const auto place = [](std::string_view where) {
+            return (where.find('(') != std::string_view::npos ? " at " : " in ") +
+                   std::string(where);
+        };
+        words += one_argument ? ": the text is" + place(argument_places[0])
+                              : ": the destination is" + place(argument_places[0]) + ", the text" +
+                                    place(argument_places[1]);
+    }
+    return words;
 }

@@ -6,6 +6,9 @@
 
 inline constexpr std::string_view convention_name = "none (no trampoline for this target)"sv;
 inline constexpr std::array<std::string_view, 0> kept_registers{};
+inline constexpr std::array<std::string_view, 0> scratch_registers{};
+inline constexpr std::array<std::string_view, 0> argument_places{};
+inline constexpr std::array<register_hint, 0> register_hints{};
 inline constexpr std::array<control_rule, 0> control_rules{};
 inline constexpr std::size_t stack_watch_offset = 0;
 // None of the watched words is an argument's slot.

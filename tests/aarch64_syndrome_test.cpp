@@ -95,3 +95,59 @@ TEST(ExceptionSyndrome, IsNoneWhereItsRecordWouldRunPastTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+using named_cases::PrintTo;
+
+struct instruction_case {
+    const char* name;
+    std::uint32_t instruction;
+    memory_access access;
+};
+
+// The GNU assembler's words for the instruction named (aarch64-linux-gnu-as -march=armv8.1-a).
+const instruction_case instruction_cases[] = {
+    {"ldrb_w3_x2", 0x39400043, memory_access::read},
+    {"ldrb_w3_x0_x1", 0x38616803, memory_access::read},
+    {"ldr_x3_x0_8", 0xf9400403, memory_access::read},
+    {"ldur_w3_x0_minus_1", 0xb85ff003, memory_access::read},
+    {"ldrsb_w3_x0", 0x39c00003, memory_access::read},
+    {"ldrsw_x3_x0", 0xb9800003, memory_access::read},
+    {"ldp_x3_x4_x0", 0xa9401003, memory_access::read},
+    {"ldr_q0_x0", 0x3dc00000, memory_access::read},
+    {"ldr_d0_x0", 0xfd400000, memory_access::read},
+    {"ld1_v0_x0", 0x4c407000, memory_access::read},
+    {"ldxr_x3_x0", 0xc85f7c03, memory_access::read},
+    {"ldar_x3_x0", 0xc8dffc03, memory_access::read},
+    {"ldr_x3_literal", 0x58000003, memory_access::read},
+    {"strb_w3_x2", 0x39000043, memory_access::write},
+    {"strb_w3_x0_x1", 0x38216803, memory_access::write},
+    {"str_x3_x0_8", 0xf9000403, memory_access::write},
+    {"stur_w3_x0_minus_1", 0xb81ff003, memory_access::write},
+    {"stp_x3_x4_sp_pre", 0xa9bf13e3, memory_access::write},
+    {"str_q0_x0", 0x3d800000, memory_access::write},
+    {"str_d0_x0", 0xfd000000, memory_access::write},
+    {"st1_v0_x0", 0x4c007000, memory_access::write},
+    {"stxr_w5_x3_x0", 0xc8057c03, memory_access::write},
+    {"stlr_x3_x0", 0xc89ffc03, memory_access::write},
+    {"ldadd_x3_x4_x0", 0xf8230004, memory_access::write},
+    {"swp_x3_x4_x0", 0xf8238004, memory_access::write},
+    {"add_x0_x0_1", 0x91000400, memory_access::unknown},
+    {"b", 0x14000000, memory_access::unknown},
+    {"ret", 0xd65f03c0, memory_access::unknown},
+    {"cbz_x0", 0xb4000000, memory_access::unknown},
+    {"adrp_x0", 0x90000000, memory_access::unknown},
+    {"nop", 0xd503201f, memory_access::unknown},
+};
+
+class Aarch64Instruction : public testing::TestWithParam<instruction_case> {};
+
+TEST_P(Aarch64Instruction, IsALoadAStoreOrNeitherByItsEncoding) {
+    EXPECT_EQ(aarch64_instruction_access(GetParam().instruction), GetParam().access);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aarch64, Aarch64Instruction, testing::ValuesIn(instruction_cases),
+                         named_cases::case_name);
+
+} // namespace

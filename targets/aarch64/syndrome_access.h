@@ -18,3 +18,8 @@ std::optional<std::uint64_t> exception_syndrome(const unsigned char* records, st
 // A data abort's syndrome says read or write by its WnR bit; any other exception is no data
 // access (an instruction abort among them).
 memory_access data_abort_access(std::uint64_t syndrome);
+
+// Whether an AArch64 instruction is a load or a store, from its encoding, where no syndrome is
+// handed on (qemu-user's signal context holds none): a read-modify-write (ldadd, swp) writes.
+// Unknown for an instruction that is neither.
+memory_access aarch64_instruction_access(std::uint32_t instruction);

@@ -12,6 +12,13 @@ inline constexpr std::array kept_registers{"r4"sv,  "r5"sv,  "r6"sv,  "r7"sv,  "
                                            "s20"sv, "s21"sv, "s22"sv, "s23"sv, "s24"sv, "s25"sv,
                                            "s26"sv, "s27"sv, "s28"sv, "s29"sv, "s30"sv, "s31"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"r2"sv, "r3"sv, "r12"sv};
+inline constexpr std::array argument_places{"r0"sv, "r1"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots, in order: FPSCR in the low bits of its
 // slot. Its control bits are the alternative half-precision format, default NaN, flush to zero,
 // the rounding mode, the vector stride and length, and the exception trap enables; the rest are

@@ -10,6 +10,13 @@ inline constexpr std::string_view convention_name = "i386 System V (cdecl)"sv;
 // comparison show only what the 32-bit register or stack word held.
 inline constexpr std::array kept_registers{"ebx"sv, "esi"sv, "edi"sv, "ebp"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"eax"sv, "ecx"sv, "edx"sv};
+inline constexpr std::array argument_places{"4(%esp)"sv, "8(%esp)"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots: those of every x86 convention.
 #include "../x86/control_rules.h"
 

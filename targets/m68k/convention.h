@@ -15,6 +15,13 @@ inline constexpr std::array kept_registers{
     "a6"sv,  "fp2"sv, "fp2"sv, "fp2"sv, "fp3"sv, "fp3"sv, "fp3"sv, "fp4"sv, "fp4"sv, "fp4"sv,
     "fp5"sv, "fp5"sv, "fp5"sv, "fp6"sv, "fp6"sv, "fp6"sv, "fp7"sv, "fp7"sv, "fp7"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"d0"sv, "d1"sv, "a0"sv, "a1"sv};
+inline constexpr std::array argument_places{"4(%sp)"sv, "8(%sp)"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots, in order: FPCR in the low bits of its
 // slot. All of it is control: the exception enables, the rounding precision and the rounding
 // mode; what the arithmetic did is recorded in FPSR, the routine's to change. Then, after the

@@ -15,6 +15,17 @@ inline constexpr std::array kept_registers{"s0"sv,  "s1"sv,  "s2"sv,  "s3"sv,  "
                                            "f23"sv, "f24"sv, "f25"sv, "f26"sv, "f27"sv, "f28"sv,
                                            "f29"sv, "f30"sv, "f31"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"at"sv, "v0"sv, "v1"sv, "a2"sv, "a3"sv,
+                                              "t0"sv, "t1"sv, "t2"sv, "t3"sv, "t4"sv,
+                                              "t5"sv, "t6"sv, "t7"sv, "t8"sv, "gp"sv};
+inline constexpr std::array argument_places{"a0"sv, "a1"sv};
+// A register the routine must set itself before it uses it, and the words for a use unset.
+inline constexpr std::array register_hints{
+    register_hint{"gp"sv, "uses gp, which it did not set (.cpload $t9)"sv}};
+
 // call_check::control_before and control_after's slots, in order: FCSR in the low bits of its
 // slot, of which the rounding mode, the exception enables and flush-to-zero (FS) are the
 // caller's; the flags, causes and condition codes a routine may change.

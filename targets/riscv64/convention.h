@@ -11,6 +11,15 @@ inline constexpr std::array kept_registers{"s0"sv,  "s1"sv,  "s2"sv,  "s3"sv,  "
                                            "fs0"sv, "fs1"sv, "fs2"sv, "fs3"sv, "fs4"sv,  "fs5"sv,
                                            "fs6"sv, "fs7"sv, "fs8"sv, "fs9"sv, "fs10"sv, "fs11"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"a2"sv, "a3"sv, "a4"sv, "a5"sv, "a6"sv,
+                                              "a7"sv, "t0"sv, "t1"sv, "t2"sv, "t3"sv,
+                                              "t4"sv, "t5"sv, "t6"sv};
+inline constexpr std::array argument_places{"a0"sv, "a1"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots, in order. gp and tp belong to the
 // program and its thread, not to any function: a routine must leave them as it found them.
 inline constexpr std::array control_rules{

@@ -8,6 +8,14 @@ inline constexpr std::string_view convention_name = "x86-64 System V"sv;
 // call_check::kept_loaded's slots, in order.
 inline constexpr std::array kept_registers{"rbx"sv, "rbp"sv, "r12"sv, "r13"sv, "r14"sv, "r15"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"rax"sv, "rcx"sv, "rdx"sv, "r8"sv,
+                                              "r9"sv,  "r10"sv, "r11"sv};
+inline constexpr std::array argument_places{"rdi"sv, "rsi"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots: those of every x86 convention.
 #include "../x86/control_rules.h"
 

@@ -13,6 +13,13 @@ inline constexpr std::array kept_registers{
     "xmm9"sv,  "xmm9"sv,  "xmm10"sv, "xmm10"sv, "xmm11"sv, "xmm11"sv, "xmm12"sv,
     "xmm12"sv, "xmm13"sv, "xmm13"sv, "xmm14"sv, "xmm14"sv, "xmm15"sv, "xmm15"sv};
 
+// call_check::scratch's first slots, those of the general registers, in order; and where the
+// routine finds its first and its second argument. A fault on an address near the random value
+// a scratch slot put in a register names that register.
+inline constexpr std::array scratch_registers{"rax"sv, "r8"sv, "r9"sv, "r10"sv, "r11"sv};
+inline constexpr std::array argument_places{"rcx"sv, "rdx"sv};
+inline constexpr std::array<register_hint, 0> register_hints{};
+
 // call_check::control_before and control_after's slots: those of every x86 convention.
 #include "../x86/control_rules.h"
 

@@ -21,8 +21,8 @@ endif()
 string(SUBSTRING "${rules_text}" ${start} -1 rules_text)
 string(FIND "${rules_text}" "\n}" end)
 string(SUBSTRING "${rules_text}" 0 ${end} rules_text)
-# A text written in pieces ("..." "...") is one text.
-string(REGEX REPLACE "\"[ \n]*\"" "" rules_text "${rules_text}")
+# A rule's words may run over adjacent string literals, which C++ joins into one.
+string(REGEX REPLACE "\"[ \t\r\n]+\"" "" rules_text "${rules_text}")
 string(REGEX MATCHALL "\"[^\"]*\"sv}" rules "${rules_text}")
 
 # What the planted faults' reports begin with, their patterns' escapes taken off.

@@ -1,5 +1,6 @@
-// Planted fault: upper_to_scratch is right, but counts its calls in a word of its own right
-// behind its area: a routine that keeps state the others cannot see.
+// Correct routines that keep data of their own right beside upper_to_scratch's area, as bare
+// labels with no size: count_length notes the last length in the word right before the area,
+// upper_to_scratch counts its calls in the word right behind it. The bytes are theirs to write.
 
 #if defined(__APPLE__)
 #define SYMBOL(name) _##name
@@ -8,8 +9,20 @@
 #endif
 
     .text
+// int32_t count_length(const char* text): rdi = text, rax = length and the result.
+    .globl  SYMBOL(count_length)
+    .p2align 4
+SYMBOL(count_length):
+    xorl    %eax, %eax              // length = 0
+1:  cmpb    $0, (%rdi,%rax)         // the terminator?
+    je      2f
+    incq    %rax                    // next byte
+    jmp     1b
+2:  movl    %eax, last_length(%rip)
+    ret
+
 // char* upper_to_scratch(const char* source): rdi = source, rax = upper_scratch and the result,
-// rcx = index, dl = the byte; calls counts them (the fault).
+// rcx = index, dl = the byte; calls counts them.
     .globl  SYMBOL(upper_to_scratch)
     .p2align 4
 SYMBOL(upper_to_scratch):
@@ -32,6 +45,8 @@ SYMBOL(upper_to_scratch):
 
     .data
     .p2align 6
+last_length:
+    .space  4
 upper_scratch:
     .space  32
 calls:

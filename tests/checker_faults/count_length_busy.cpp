@@ -1,23 +1,13 @@
-// A correct count_length that spends about a millisecond on each call, turning all the while, so
-// that its check takes a few seconds of CPU time: more than a low CPU time limit, far less than
-// the checker's own. It reads the monotonic clock, which the C library reads without a system
-// call (one would be stopped); the CPU time clock takes one.
+// A correct count_length that spends a millisecond or two of CPU time on each call, so that its
+// check takes a few seconds of it: more than a low CPU time limit, far less than the checker's
+// own. It counts turns, which take CPU time however busy the machine is, and asks no clock: the
+// CPU time clock is a system call, which the checker stops.
 #include "text_routines.h"
 
-#include <time.h>
-
-namespace {
-
-double seconds_now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-} // namespace
-
 extern "C" std::int32_t count_length(const char* text) {
-    for (const double start = seconds_now(); seconds_now() - start < 0.001;) {
+    volatile std::uint32_t turns = 0;
+    while (turns < 8'000'000) {
+        turns = turns + 1;
     }
     std::int32_t index = 0;
     while (text[index] != '\0') {

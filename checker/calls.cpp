@@ -302,11 +302,9 @@ void call_watching_areas(made_call& made, call_check& check, random_values& rand
     made.others_before.reserve(others.size());
     made.others_after.reserve(others.size());
     const free_margins own_margins = own != nullptr ? watched_margins(own) : free_margins();
-    std::vector<free_margins> others_margins;
-    others_margins.reserve(others.size());
-    for (const watched_area& other : others) {
-        others_margins.push_back(watched_margins(other.area));
-    }
+    std::vector<free_margins> others_margins(others.size());
+    std::transform(others.begin(), others.end(), others_margins.begin(),
+                   [](const watched_area& other) { return watched_margins(other.area); });
     const area_copy own_saved = own != nullptr ? copy_of_area(own, own_margins) : area_copy();
     if (made.own.marker) {
         write_beside_area(as_number(own), own_saved, made.own.marker);

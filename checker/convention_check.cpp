@@ -162,10 +162,11 @@ std::string unset_register_fault(std::size_t row, std::size_t index, bool earlie
     if (used.empty()) {
         return {};
     }
-    for (const register_hint& hint : register_hints) {
-        if (hint.name == used) {
-            return std::string(hint.unset);
-        }
+    if (const auto* const hint =
+            std::find_if(register_hints.begin(), register_hints.end(),
+                         [&](const register_hint& known) { return known.name == used; });
+        hint != register_hints.end()) {
+        return std::string(hint->unset);
     }
     std::string words =
         std::string(verb) + " through " + std::string(used) + ", which holds no argument";

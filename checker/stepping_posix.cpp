@@ -42,7 +42,7 @@ constexpr unsigned char marker = 0x5A;
 constexpr unsigned long step_limit = 5000;
 // How far below its stack pointer at entry the routine's stack may reach and still be written:
 // the checker's stack, grown before the checks, reaches that far.
-constexpr std::uintptr_t stack_reach = 64 * 1024;
+constexpr std::uintptr_t stack_reach = std::uintptr_t{64} * 1024;
 
 struct stepping {
     std::uintptr_t entry_sp = 0; // the stack pointer at the routine's first instruction

@@ -134,10 +134,6 @@ pid_t child_of(pid_t parent) {
     return -1;
 }
 
-bool process_exists(pid_t pid) {
-    return kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 // Alive and not a zombie: a child whose parent was killed outright stays a zombie until the
 // system's first process reaps it.
 bool process_runs(pid_t pid) {
@@ -265,8 +261,10 @@ TEST(checker, with_its_report_on_a_full_disk_ends_with_status_2_and_says_so) {
 TEST(checker, with_its_report_past_the_file_size_limit_ends_with_status_2_and_says_so) {
     char report[] = "/tmp/check_routines_report_XXXXXX";
     const int made = mkstemp(report);
+    if (made >= 0) {
+        close(made);
+    }
     ASSERT_GE(made, 0);
-    close(made);
     const finished done = finish(start(checker, {.output = report, .file_size = 0}));
     unlink(report);
     EXPECT_TRUE(WIFEXITED(done.status) && WEXITSTATUS(done.status) == 2)

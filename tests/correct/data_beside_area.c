@@ -5,7 +5,7 @@
    a compiler is free to order its globals as it likes. */
 #include <stdint.h>
 
-asm(".pushsection .data\n"
+__asm__(".pushsection .data\n"
     ".balign 64\n"
     ".globl beside_last_length\n"
     ".type beside_last_length, %object\n"

@@ -4,7 +4,7 @@
    its calls right behind it: all four ok. */
 #include <stdint.h>
 
-asm(".pushsection .data\n"
+__asm__(".pushsection .data\n"
     ".balign 64\n"
     ".zero 12\n" /* behind some other label, or none */
     ".globl labels_last_length\n"

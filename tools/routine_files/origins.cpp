@@ -73,8 +73,14 @@ std::string near_name_note(std::string_view routine, const std::vector<std::stri
             }
             for (const auto& spelt : encoded.empty() ? std::vector{symbol.name} : encoded) {
                 if (looks_like(spelt, routine)) {
-                    return spelt + in + " is not its name: name it " + name +
-                           (spelt != symbol.name ? " and declare it `extern \"C\"`" : "");
+                    std::string note = spelt;
+                    note += in;
+                    note += " is not its name: name it ";
+                    note += name;
+                    if (spelt != symbol.name) {
+                        note += " and declare it `extern \"C\"`";
+                    }
+                    return note;
                 }
             }
         }

@@ -65,7 +65,8 @@ unsigned char* byte_at(std::uintptr_t address) {
 
 // Bytes the last step overwrote that the instruction since has changed, while they still lie
 // below the stack pointer's red zone: the routine keeps data there. The lowest of the changed
-// bytes nearest the stack pointer is taken for where it starts.
+// bytes nearest the stack pointer is taken for where it starts; a byte of the data that happens
+// to equal the marker looks unchanged, so the data runs on across less than a word of those.
 void look_for_kept_data(std::uintptr_t sp, std::uintptr_t low, std::uintptr_t high) {
     const std::uintptr_t from = high < state.filled_high ? high : state.filled_high;
     const std::uintptr_t to = low > state.filled_low ? low : state.filled_low;
@@ -79,11 +80,15 @@ void look_for_kept_data(std::uintptr_t sp, std::uintptr_t low, std::uintptr_t hi
     if (address == to) {
         return;
     }
-    while (address > to && *byte_at(address - 1) != marker) {
-        --address;
+    std::uintptr_t lowest = address - 1; // the highest byte changed
+    for (std::uintptr_t at = lowest; at > to && lowest - at < sizeof(std::uintptr_t);) {
+        --at;
+        if (*byte_at(at) != marker) {
+            lowest = at;
+        }
     }
     state.kept_found = true;
-    state.kept_at = static_cast<std::ptrdiff_t>(address) - static_cast<std::ptrdiff_t>(sp);
+    state.kept_at = static_cast<std::ptrdiff_t>(lowest) - static_cast<std::ptrdiff_t>(sp);
 }
 
 // A fault in a stepped call ends the call, not the process: run_stepped says it crashed.

@@ -167,6 +167,13 @@ def on_terminal(words, cwd, env, timeout):
     return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
 
 
+def sandbox_missing(root):
+    """Why the grading sandbox cannot run here, or None."""
+    sys.path.insert(0, os.path.join(root, "grade"))
+    import sandbox  # pylint: disable=import-outside-toplevel
+    return sandbox.usable()
+
+
 def run(command, root, work, table):
     """Runs one command; gives what is wrong with it, or why it was skipped, or None."""
     for pattern, why in SKIPPED:
@@ -183,7 +190,13 @@ def run(command, root, work, table):
     if target != "native" and shutil.which(f"{triplet}-gcc") is None:
         return "skipped", (f"{triplet}-gcc is not installed here; .ci/run installs every "
                            "target's packages, so CI runs it")
+    if command.startswith("bench/count_instructions.sh") and shutil.which("valgrind") is None:
+        return "skipped", "valgrind is not installed here; .ci/run installs it, so CI runs it"
     line = command.replace("mine.S", f"docs/skeletons/{folder}.S")
+    # Where no sandbox can be made (a chroot, a container), a grading runs as the grading guide
+    # says it must there: without the sandbox, everything else the same.
+    if line.startswith("./grade.sh ") and sandbox_missing(root):
+        line = "./grade.sh --no-sandbox " + line[len("./grade.sh "):]
     line = re.sub(r"(?<![\w/.~-])build/", os.path.join(work, "build") + "/", line)
     line = line.replace("~/.local", os.path.join(work, "prefix"))
     env = dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(work, "build"))

@@ -232,6 +232,12 @@ def system_call_in(routine, reached, asks_system):
     return None
 
 
+def system_call_words(instruction, symbol, offset):
+    """What a routine whose code holds a system call is told, by ./check.sh and ./grade.sh."""
+    return (f"makes a system call ({instruction} at {symbol}+{offset:#x}); "
+            "a routine asks the system for nothing")
+
+
 def defining_files(objdump, objects, sources, routines):
     """The file of the submission that defines each routine it defines."""
     found = {}
@@ -325,10 +331,8 @@ def grade_one(path, kit, settings, user):
         if routine not in origins:
             entry = routine_record(routine, "not_submitted", "not submitted")
         elif system_call_in(routine, reached, asks_system):
-            instruction, symbol, offset = system_call_in(routine, reached, asks_system)
-            entry = routine_record(routine, "fault",
-                                   f"makes a system call ({instruction} at {symbol}+{offset:#x}); "
-                                   "a routine asks the system for nothing")
+            entry = routine_record(routine, "fault", system_call_words(
+                *system_call_in(routine, reached, asks_system)))
         elif routine in verdicts:
             verdict = verdicts[routine]
             entry = routine_record(routine, "ok" if verdict["ok"] else "fault",

@@ -211,6 +211,17 @@ build_quietly() {
     size_limit=$(ulimit -f)
     [ "$size_limit" = unlimited ] ||
         cannot_build "the build failed under a file size limit (ulimit -f is $size_limit); the rest of its output is in $log"
+    # Before the tools' own errors, the word for a file of another assembler's syntax or of
+    # another processor's code, where one is recognised.
+    hinted=""
+    if [ "$routines" != cpp ] && [ "$routines" != asm ] && command -v python3 >/dev/null; then
+        old_ifs=$IFS
+        IFS=';'
+        # shellcheck disable=SC2086 # the files, parted at semicolons
+        hinted=$(python3 "$root/grade/source_hints.py" "$target" $routines 2>/dev/null) || hinted=""
+        IFS=$old_ifs
+        [ -z "$hinted" ] || printf '%s\n' "$hinted" | sed "s/^/$command_name: /" >&2
+    fi
     show_from_log failure <"$log" >&2
     # A file written for another processor: say which, where the assembler of one takes it.
     [ "$routines" = cpp ] || [ "$routines" = asm ] || {
@@ -219,6 +230,7 @@ build_quietly() {
         for file in $routines; do
             IFS=$old_ifs
             grep -F -- "$file:" "$log" | grep -q ': Error' || continue
+            case $hinted in *"$file: this is"*) continue ;; esac
             takers=$(targets_that_assemble "$file")
             [ -n "$takers" ] && other_processor "$file" "$takers"
         done

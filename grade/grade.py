@@ -7,6 +7,7 @@ passes what this needs of the target; `grade.py --help` lists the options."""
 import argparse
 import concurrent.futures
 import errno
+import fcntl
 import json
 import math
 import os
@@ -18,6 +19,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 
 import reports
@@ -371,6 +373,28 @@ def verdicts_from(output, routines):
     return found
 
 
+def own_work_folder(work):
+    """A folder of this grading's own below work, held locked while it grades, so that two
+    gradings at once never share a submission's folder; those of earlier gradings, which no one
+    holds any more, are removed."""
+    os.makedirs(work, exist_ok=True)
+    for name in os.listdir(work):
+        earlier = os.path.join(work, name)
+        if not name.startswith("grading-"):
+            continue
+        try:
+            with open(os.path.join(earlier, "lock"), "a") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                shutil.rmtree(earlier, ignore_errors=True)
+        except OSError:  # held by a grading that runs now, or no folder of ours
+            pass
+    folder = tempfile.mkdtemp(prefix="grading-", dir=work)
+    os.chmod(folder, 0o755)  # the sandboxes' users pass through it to their own folders
+    own_work_folder.lock = open(os.path.join(folder, "lock"), "w")
+    fcntl.flock(own_work_folder.lock, fcntl.LOCK_EX)
+    return folder
+
+
 def work_folder(settings, index, student):
     """A submission's own folder: by its place in the class, so that no two students ever share
     one, with as much of the name as reads plainly."""
@@ -562,7 +586,7 @@ def jobs_that_fit(asked, submissions):
     if soft == resource.RLIM_INFINITY:
         return jobs
     open_now = len(os.listdir("/proc/self/fd")) if os.path.isdir("/proc/self/fd") else 8
-    room = (soft - open_now) // FILES_PER_JOB - 1
+    room = (soft - open_now) // FILES_PER_JOB
     if room < 1:
         raise CannotGrade(f"too few files may be open at once (ulimit -n {soft}); grading needs "
                           f"{open_now + 2 * FILES_PER_JOB} or more")
@@ -591,8 +615,14 @@ def check_report_paths(settings):
 def writable_folder(option, folder):
     if not os.path.isdir(folder):
         raise CannotGrade(f"{option}: there is no folder {reports.shown(folder)} to write it in")
-    if not os.access(folder, os.W_OK | os.X_OK):
-        raise CannotGrade(f"{option}: the folder {reports.shown(folder)} cannot be written")
+    # A file made there and removed, which root's permissions, a read-only or a full file
+    # system answer alike.
+    try:
+        with tempfile.TemporaryFile(dir=folder):
+            pass
+    except OSError as problem:
+        raise CannotGrade(f"{option}: the folder {reports.shown(folder)} cannot be written: "
+                          f"{problem.strerror or problem}") from None
 
 
 class Grading:
@@ -670,7 +700,7 @@ def grade_class(grading):
     settings.runner = shlex.split(settings.runner)
     settings.limits = sandbox.limits_for(settings.jobs, emulated=bool(settings.runner))
     try:
-        os.makedirs(settings.work, exist_ok=True)
+        settings.work = own_work_folder(settings.work)
         kit = Kit(settings.kit)
     except Exception as problem:  # whatever is wrong with it, no one is graded by it
         raise CannotGrade(f"the grading kit in {settings.kit} is unusable: {problem}") from None

@@ -647,7 +647,9 @@ def main():
     except KeyboardInterrupt:
         stop_sandboxes(grading.users)
         sys.stdout.flush()
-        sys.stderr.write(f"\ngrade.sh: interrupted: {grading.done} of {grading.count} submissions "
+        # On a terminal, below the progress line that ^C ended.
+        sys.stderr.write(("\n" if sys.stderr.isatty() else "") +
+                         f"grade.sh: interrupted: {grading.done} of {grading.count} submissions "
                          "graded, no report written\n")
         sys.stderr.flush()
         # Now, without waiting for the threads, whose sandboxes are ended.
@@ -710,10 +712,10 @@ def grade_class(grading):
         raise CannotGrade(str(problem)) from None
     users = list(range(first_user, first_user + settings.jobs))
     grading.users = set(users) if os.geteuid() == 0 else set()
+    grading.count = len(settings.submissions)
     if settings.reference:
         check_reference(settings.reference, kit, settings, users)
 
-    grading.count = len(settings.submissions)
     progress = reports.Progress(len(settings.submissions), sys.stderr)
     records = [None] * len(settings.submissions)
     # Not as a `with`: an interrupted grading leaves at once, rather than grading the rest.

@@ -261,7 +261,7 @@ class CommandLine(unittest.TestCase):
                 grading.wait()
         self.assertIn(grading.returncode, (130, 2), err)
         self.assertNotIn("Traceback", err)
-        self.assertRegex(err.strip().splitlines()[-1], r"^grade.sh: interrupted: \d of 6 ")
+        self.assertRegex(err, r"^grade.sh: interrupted: \d of 6 submissions graded[^\n]*\n$")
         self.assertEqual(out, "")
         self.assertFalse(os.path.exists(os.path.join(WORK, "hanging.json")))
         self.assertFalse(running(builds), "a sandbox outlived the interrupted grading")

@@ -19,6 +19,8 @@ import jsonschema
 import junitparser
 
 ROOT, WORK = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(ROOT, "grade"))
+import reports  # noqa: E402  the grader's own, from the tree under test
 CLASS = os.path.join(ROOT, "tests", "grade_class")
 os.makedirs(WORK, exist_ok=True)
 ROUTINES = ["count_length", "copy_into", "upper_to_scratch", "upper_in_place"]
@@ -194,6 +196,26 @@ class GradedClass(unittest.TestCase):
         left = subprocess.run(["pgrep", "-f", os.path.join(WORK, "builds")],
                               capture_output=True, text=True).stdout
         self.assertEqual(left, "", "processes of the graded submissions outlived the grading")
+
+
+class NothingOutside(unittest.TestCase):
+    def test_earned_only_when_every_routine_submitted_is_ok_and_calls_nothing_outside(self):
+        ok, fault, absent = ({"status": status, "calls_outside": []}
+                             for status in ("ok", "fault", "not_submitted"))
+        for routines, earned in [
+            ([ok, absent, ok, absent], True),
+            ([ok, fault, ok, ok], False),
+            ([fault, absent, absent, absent], False),
+            ([{"status": "cannot_check", "calls_outside": []}, ok, ok, ok], False),
+            ([absent] * 4, False),
+            ([{**ok, "calls_outside": ["strlen"]}, ok, ok, ok], False),
+            ([{**ok, "calls_outside_at_run_time": True}, ok, ok, ok], False),
+        ]:
+            with self.subTest(routines=routines):
+                record = {"routines": [dict(entry) for entry in routines]}
+                reports.score(record, {"routines": [1] * 4, "nothing_outside": 5})
+                self.assertEqual(record["nothing_outside"]["ok"], earned)
+                self.assertEqual(record["nothing_outside"]["points"], 5 if earned else 0)
 
 
 class CommandLine(unittest.TestCase):

@@ -133,7 +133,7 @@ def entries_below(folder):
             with os.scandir(os.path.join(folder, relative)) as listing:
                 names = sorted(listing, key=lambda entry: entry.name)
         except OSError as problem:
-            ignored[relative] = "could not be read: " + (problem.strerror or str(problem))
+            ignored[relative or "."] = "could not be read: " + (problem.strerror or str(problem))
             continue
         for entry in names:
             name = os.path.join(relative, entry.name)
@@ -219,7 +219,13 @@ def collect(path, copies):
         if os.path.splitext(relative)[1] not in SOURCE_KINDS:
             ignored[relative] = "not a routine file"
             continue
-        why = copy_regular(os.path.join(folder, relative), os.path.join(copies, copy_name(relative)))
+        try:
+            why = copy_regular(os.path.join(folder, relative),
+                               os.path.join(copies, copy_name(relative)))
+        except OSError as problem:
+            if problem.errno != errno.ENAMETOOLONG:
+                raise
+            why = "a name too long to copy"
         if why:
             ignored[relative] = why
         else:
@@ -408,8 +414,9 @@ def grade_one(path, kit, settings, user, work):
     os.makedirs(os.path.join(work, "objects"))
     box = sandbox.Sandbox(settings.sandbox, work, user, settings.limits,
                           read_only=[settings.root, kit.folder])
-    record = {"name": reports.shown(student), "path": reports.shown(os.path.abspath(path)),
-              "files": [], "ignored": [], "build": {"ok": True, "error": None}, "routines": []}
+    record = {"name": student, "path": os.path.abspath(path), "files": [], "ignored": [],
+              "build": {"ok": True, "error": None}, "routines": []}
+    record["name"], record["path"] = reports.shown(student), reports.shown(os.path.abspath(path))
     started = time.monotonic()
     # The files are copied into the submission's own folder, which alone the sandbox may write.
     copies = os.path.join(work, "files")
@@ -791,10 +798,10 @@ def stop_sandboxes(users):
     """Ends every sandbox this grading started, with all they run: the sandbox module's own way
     when it has one, and then each process group that a child of this process leads (each
     sandbox leads one) and, run as root, every process of the grading's users."""
-    kill_all = getattr(sandbox, "kill_all", None)
-    if kill_all is not None:
+    end_all = getattr(sandbox, "end_all", None)
+    if end_all is not None:
         try:
-            kill_all()
+            end_all()
         except Exception:  # the groups below are ended all the same
             pass
     # Twice: a sandbox that a job was starting the first time is ended the second.

@@ -238,13 +238,14 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(run.stdout, "", "refused, yet graded")
 
     def test_a_machine_that_cannot_grade_charges_no_one(self):
-        # A sandbox that starts, as the check that bubblewrap runs here sees, then links nothing.
+        # A sandbox that starts, as the check that bubblewrap runs here sees, then links nothing
+        # of what the grading gives it.
         fake = os.path.join(WORK, "broken_sandbox")
         os.makedirs(fake, exist_ok=True)
         with open(os.path.join(fake, "bwrap"), "w", encoding="utf-8") as script:
-            script.write("#!/bin/sh\nfor word; do last=$word; done\n"
-                         '[ "$last" = true ] && exec /usr/bin/bwrap "$@"\n'
-                         "echo 'ld: cannot find crt1.o' >&2\nexit 1\n")
+            script.write("#!/bin/sh\ncase \"$*\" in */submissions/grading-*)\n"
+                         "    echo 'ld: cannot find crt1.o' >&2; exit 1 ;;\nesac\n"
+                         'exec /usr/bin/bwrap "$@"\n')
         os.chmod(os.path.join(fake, "bwrap"), 0o755)
         env = dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(WORK, "builds"),
                    PATH=fake + os.pathsep + os.environ["PATH"])
@@ -252,9 +253,9 @@ class CommandLine(unittest.TestCase):
         run = grade("--json", report, os.path.join(CLASS, "correct"),
                     os.path.join(CLASS, "faulty"), env=env)
         self.assertEqual(run.returncode, 2, run.stderr)
-        self.assertEqual(run.stderr.splitlines(), [
-            "grade.sh: cannot grade: the project's own routines (routines) do not grade here: "
-            "does not link: ld: cannot find crt1.o"])
+        self.assertRegex(run.stderr, r"^grade.sh: cannot grade: the project's own routines "
+                                     r"\(routines\) do not grade here: does not link: "
+                                     r"[^\n]*crt1\.o[^\n]*\n$")
         self.assertEqual(run.stdout, "")
         self.assertFalse(os.path.exists(report))
 

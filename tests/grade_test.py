@@ -228,8 +228,8 @@ class CommandLine(unittest.TestCase):
             (["--gradescope", "r.json", os.path.join(CLASS, "correct"),
               os.path.join(CLASS, "faulty")], "{student}"),
             (["--points", "1,1,nan,1", os.path.join(CLASS, "correct")], "--points takes 4 numbers"),
-            (["--json", os.path.join(WORK, "missing", "grade.json"), os.path.join(CLASS, "correct")],
-             "grade.sh: cannot grade: --json: there is no folder"),
+            (["--json", os.path.join(WORK, "missing", "grade.json"),
+              os.path.join(CLASS, "correct")], "grade.sh: cannot grade: --json: there is no folder"),
         ]:
             with self.subTest(arguments=arguments):
                 run = grade(*arguments)

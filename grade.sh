@@ -10,7 +10,7 @@ then only compiles and links each submission's files against it, in parallel, ea
 bubblewrap sandbox: no network, the file system read-only but for its own folder and a private
 /tmp, limits on processes, memory, CPU time and file size.
   --target NAME      grade routines for another target, under its emulator
-  --jobs N           submissions graded at once (default: every core)
+  --jobs N           submissions graded at once (default: every core; at most 4 a core, 256)
   --junit FILE       JUnit XML: a testsuite per submission, a testcase per routine
   --json FILE        the whole grade as JSON (grade/grade-report.schema.json)
   --gradescope FILE  Gradescope's results.json (with several submissions, {student} in FILE)
@@ -18,7 +18,8 @@ bubblewrap sandbox: no network, the file system read-only but for its own folder
                      nothing outside the files
   --no-sandbox       grade without the sandbox, where bubblewrap cannot run
   -h, --help         this text
-Exit status: 0 when grading ran, whatever the verdicts; 2 when it could not.
+Exit status: 0 when grading ran, whatever the verdicts; 2 when it could not (the project's own
+routines, graded first, did not all pass; a report could not be written); 130 when interrupted.
 Example: ./grade.sh --junit class.xml submissions/*"
 set -eu
 root=$(cd -- "$(dirname -- "$0")" && pwd)
@@ -78,7 +79,7 @@ fi
 # The submissions by their whole paths, before going to the root.
 count=$#
 for submission in "$@"; do
-    [ -e "$submission" ] || { echo "grade.sh: $submission is no submission: neither a folder nor a file" >&2; exit 2; }
+    [ -e "$submission" ] || [ -L "$submission" ] || { echo "grade.sh: $submission is no submission: neither a folder nor a file" >&2; exit 2; }
     case $submission in /*) path=$submission ;; *) path=$PWD/$submission ;; esac
     set -- "$@" "$path"
 done
@@ -119,12 +120,19 @@ if ! { cmake $target_configure -B "$kit" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=
 fi
 command -v flock >/dev/null && flock -s 9
 runner=$(target_runner)
+# The project's own routines for the target, graded before the class: a grading that cannot
+# grade them stops, rather than charge every student for what is wrong with this machine.
+if [ "$target" = native ]; then
+    reference=$root/routines
+else
+    reference=$root/targets/$(target_rows | awk -v name="$target" '$1 == name { print $2 }')/routines.S
+fi
 # The report options, one a line, become grade.py's arguments.
 old_ifs=$IFS
 IFS='
 '
 # shellcheck disable=SC2086 # one report option a line
 set -- $reports --root "$root" --kit "$kit" --target "$target" --runner "$runner" \
-    --work "$kit/submissions" --jobs "$jobs" --sandbox "$sandbox" -- "$@"
+    --work "$kit/submissions" --jobs "$jobs" --sandbox "$sandbox" --reference "$reference" -- "$@"
 IFS=$old_ifs
 exec python3 "$root/grade/grade.py" "$@"

@@ -6,13 +6,20 @@ passes what this needs of the target; `grade.py --help` lists the options."""
 
 import argparse
 import concurrent.futures
+import errno
+import fcntl
 import json
+import math
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
+import stat
 import subprocess
 import sys
+import tempfile
 import time
 
 import reports
@@ -98,19 +105,132 @@ class Kit:
         return command
 
 
-def submission_files(path):
-    """The name of the student and their routine files: a folder's name and the files in it
-    (below it too), or a single file's name without its ending and the file."""
-    path = os.path.abspath(path)
-    if os.path.isfile(path):
-        return os.path.splitext(os.path.basename(path))[0], [path], []
-    files, others = [], []
-    for folder, subfolders, names in os.walk(path):
-        subfolders[:] = sorted(name for name in subfolders if not name.startswith("."))
-        for name in sorted(names):
-            full = os.path.join(folder, name)
-            (files if os.path.splitext(name)[1] in SOURCE_KINDS else others).append(full)
-    return os.path.basename(path.rstrip(os.sep)), files, others
+# What of a submission is looked at: files larger than this are refused unread (by the size
+# the file system gives, so that a sparse file is never read through), and past this many files
+# and folders the rest is not looked at.
+MAX_FILE_BYTES = 1 << 20
+MAX_ENTRIES = 200
+
+
+class CannotGrade(Exception):
+    """This machine or this command cannot grade at all: said in one line, status 2."""
+
+
+def student_name(path):
+    """The student's name: a folder's, or a single file's without its ending."""
+    name = os.path.basename(os.path.abspath(path))
+    return name if os.path.isdir(path) else os.path.splitext(name)[0]
+
+
+def entries_below(folder):
+    """Every file below a submission's folder, by its path from there, and what is ignored
+    without being opened, with why: dotfiles, Mac archives' folders, links, and whatever lies
+    past the first MAX_ENTRIES."""
+    found, ignored, todo = [], {}, [""]
+    while todo:
+        relative = todo.pop(0)
+        try:
+            with os.scandir(os.path.join(folder, relative)) as listing:
+                names = sorted(listing, key=lambda entry: entry.name)
+        except OSError as problem:
+            ignored[relative or "."] = "could not be read: " + (problem.strerror or str(problem))
+            continue
+        for entry in names:
+            name = os.path.join(relative, entry.name)
+            if len(found) + len(ignored) >= MAX_ENTRIES:
+                ignored[name] = f"past the first {MAX_ENTRIES} files, not looked at"
+                return found, ignored
+            if entry.name == "__MACOSX":
+                ignored[name] = "a Mac archive's folder"
+            elif entry.name.startswith("."):
+                ignored[name] = "a dotfile"
+            elif entry.is_symlink():
+                ignored[name] = "a symbolic link"
+            elif entry.is_dir(follow_symlinks=False):
+                todo.append(name)
+            else:
+                found.append(name)
+    return found, ignored
+
+
+def not_regular(mode):
+    """Why a file of this mode is not copied; None for a regular file."""
+    if stat.S_ISREG(mode):
+        return None
+    if stat.S_ISLNK(mode):
+        return "a symbolic link"
+    if stat.S_ISFIFO(mode):
+        return "a FIFO"
+    if stat.S_ISCHR(mode) or stat.S_ISBLK(mode):
+        return "a device"
+    return "a socket" if stat.S_ISSOCK(mode) else "not a regular file"
+
+
+def copy_regular(source, copy):
+    """Copies a regular file of at most MAX_FILE_BYTES; else says why not. The file is opened
+    without following a link and without waiting for a FIFO's writer, and what is opened is
+    looked at again, so that nothing but the file as it was looked at is read."""
+    try:
+        why = not_regular(os.lstat(source).st_mode)
+        if why:
+            return why
+        descriptor = os.open(source, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError as problem:
+        if problem.errno == errno.ELOOP:
+            return "a symbolic link"
+        return "could not be read: " + (problem.strerror or str(problem))
+    with os.fdopen(descriptor, "rb") as opened:
+        status = os.fstat(descriptor)
+        why = not_regular(status.st_mode)
+        if why:
+            return why
+        if status.st_size > MAX_FILE_BYTES:
+            return f"over {MAX_FILE_BYTES >> 20} MiB"
+        try:
+            data = opened.read(MAX_FILE_BYTES + 1)
+        except OSError as problem:
+            return "could not be read: " + (problem.strerror or str(problem))
+    if len(data) > MAX_FILE_BYTES:
+        return f"over {MAX_FILE_BYTES >> 20} MiB"
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    with open(copy, "xb") as out:
+        out.write(data)
+    return None
+
+
+def copy_name(relative):
+    """Where a file is copied to, from the copies' folder: each part of its path as a name that
+    no other maps to and that any command takes as it is."""
+    return os.path.join(*(reports.file_name(part) for part in relative.split(os.sep)))
+
+
+def collect(path, copies):
+    """Copies a submission's routine files into copies: a folder's files (below it too), or a
+    single file. Gives back the files copied, by their paths from the submission's folder, and
+    those ignored, with why."""
+    if os.path.isdir(path):
+        folder = path
+        found, ignored = entries_below(folder)
+    else:
+        folder, name = os.path.split(os.path.abspath(path))
+        found, ignored = [name], {}
+    files = []
+    for relative in found:
+        if os.path.splitext(relative)[1] not in SOURCE_KINDS:
+            ignored[relative] = "not a routine file"
+            continue
+        try:
+            why = copy_regular(os.path.join(folder, relative),
+                               os.path.join(copies, copy_name(relative)))
+        except OSError as problem:
+            if problem.errno != errno.ENAMETOOLONG:
+                raise
+            why = "a name too long to copy"
+        if why:
+            ignored[relative] = why
+        else:
+            files.append(relative)
+    return files, dict(sorted(ignored.items()))
 
 
 def first_error(output, work):
@@ -260,23 +380,56 @@ def verdicts_from(output, routines):
     for entry in report.get("routines", []) if isinstance(report, dict) else []:
         if entry.get("name") in routines and entry.get("status") in ("ok", "fault"):
             found[entry["name"]] = {"ok": entry["status"] == "ok", "message": entry["message"],
-                                    "again": entry.get("again")}
+                                    "again": entry.get("again"),
+                                    "at_run_time": entry.get("calls_outside_at_run_time") is True}
     return found
 
 
-def grade_one(path, kit, settings, user):
-    student, files, others = submission_files(path)
-    work = os.path.join(settings.work, reports.file_name(student))
+def own_work_folder(work):
+    """A folder of this grading's own below work, held locked while it grades, so that two
+    gradings at once never share a submission's folder; those of earlier gradings, which no one
+    holds any more, are removed."""
+    os.makedirs(work, exist_ok=True)
+    for name in os.listdir(work):
+        earlier = os.path.join(work, name)
+        if not name.startswith("grading-"):
+            continue
+        try:
+            with open(os.path.join(earlier, "lock"), "a") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                shutil.rmtree(earlier, ignore_errors=True)
+        except OSError:  # held by a grading that runs now, or no folder of ours
+            pass
+    folder = tempfile.mkdtemp(prefix="grading-", dir=work)
+    os.chmod(folder, 0o755)  # the sandboxes' users pass through it to their own folders
+    own_work_folder.lock = open(os.path.join(folder, "lock"), "w")
+    fcntl.flock(own_work_folder.lock, fcntl.LOCK_EX)
+    return folder
+
+
+def work_folder(settings, index, student):
+    """A submission's own folder: by its place in the class, so that no two students ever share
+    one, with as much of the name as reads plainly."""
+    return os.path.join(settings.work, f"{index:03d}-" + re.sub(r"[^A-Za-z0-9._-]", "_",
+                                                                 student)[:40])
+
+
+def grade_one(path, kit, settings, user, work):
+    student = student_name(path)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "objects"))
     box = sandbox.Sandbox(settings.sandbox, work, user, settings.limits,
                           read_only=[settings.root, kit.folder])
     record = {"name": student, "path": os.path.abspath(path), "files": [], "ignored": [],
               "build": {"ok": True, "error": None}, "routines": []}
-    base = os.path.abspath(path) if os.path.isdir(path) else os.path.dirname(os.path.abspath(path))
-    record["files"] = [os.path.relpath(f, base) for f in files]
-    record["ignored"] = [os.path.relpath(f, base) for f in others]
+    record["name"], record["path"] = reports.shown(student), reports.shown(os.path.abspath(path))
     started = time.monotonic()
+    # The files are copied into the submission's own folder, which alone the sandbox may write.
+    copies = os.path.join(work, "files")
+    files, ignored = collect(path, copies)
+    record["files"] = [reports.shown(f) for f in files]
+    record["ignored"] = [reports.shown(f) for f in ignored]
+    record["ignored_reasons"] = {reports.shown(f): why for f, why in ignored.items()}
 
     def fail_all(status, message):
         for routine in settings.routines:
@@ -286,13 +439,8 @@ def grade_one(path, kit, settings, user):
     if not files:
         record["build"] = {"ok": False, "error": "no .c, .cpp, .S, .s or .asm file"}
         return fail_all("not_submitted", "not submitted: the submission holds no routine file")
-    # The files are copied into the submission's own folder, which alone the sandbox may write.
-    copies = os.path.join(work, "files")
-    sources = [os.path.relpath(source, base) for source in files]
-    for source, relative in zip(files, sources):
-        copy = os.path.join(copies, relative)
-        os.makedirs(os.path.dirname(copy), exist_ok=True)
-        shutil.copyfile(source, copy)
+    sources = [copy_name(relative) for relative in files]
+    shown_as = dict(zip(sources, record["files"]))
     box.hand_over(work)
     objects, commands = [], []
     for index, relative in enumerate(sources):
@@ -337,10 +485,12 @@ def grade_one(path, kit, settings, user):
             verdict = verdicts[routine]
             entry = routine_record(routine, "ok" if verdict["ok"] else "fault",
                                    verdict["message"] or "ok", verdict["again"])
+            if verdict.get("at_run_time"):
+                entry["calls_outside_at_run_time"] = True
         else:
             entry = routine_record(routine, "cannot_check",
                                    "could not be checked: " + (cannot or "no verdict"))
-        entry["file"] = origins.get(routine)
+        entry["file"] = shown_as.get(origins.get(routine))
         entry["calls_outside"] = reached[routine][1] if routine in reached else []
         if entry["again"]:
             entry["again"] = entry["again"].replace(program, os.path.relpath(program))
@@ -408,16 +558,116 @@ def finish(record, settings, started):
 
 def parse_points(text, count):
     values = [float(value) for value in text.split(",")]
-    if len(values) not in (count, count + 1) or any(value < 0 for value in values):
+    if len(values) not in (count, count + 1) or not all(math.isfinite(value) and value >= 0
+                                                        for value in values):
         raise argparse.ArgumentTypeError(
-            f"--points takes {count} numbers, one for each routine, and optionally one more for "
-            "calling nothing outside the files")
+            f"--points takes {count} numbers, 0 or more, one for each routine, and optionally one "
+            "more for calling nothing outside the files")
     routine_points = values[:count]
     return {"routines": routine_points, "nothing_outside": values[count] if len(values) > count
             else 0.0}
 
 
+# At most this many submissions are graded at once, whatever --jobs asks: each job needs a user
+# of its own, and more than a few a core only slows them all.
+MAX_JOBS = 256
+JOBS_PER_CORE = 4
+# The files one job holds open at once, at most: its sandbox's pipes and a file it copies.
+FILES_PER_JOB = 8
+
+
+def cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 2
+
+
+def jobs_that_fit(asked, submissions):
+    """The jobs to run at once: those asked, within the caps, no more than the submissions, and
+    no more than the files this process may open allow, that limit raised to its hard one."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != hard:
+        try:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        except (ValueError, OSError):
+            pass
+        soft = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+    jobs = min(asked, JOBS_PER_CORE * cores(), MAX_JOBS, max(submissions, 1))
+    if soft == resource.RLIM_INFINITY:
+        return jobs
+    open_now = len(os.listdir("/proc/self/fd")) if os.path.isdir("/proc/self/fd") else 8
+    room = (soft - open_now) // FILES_PER_JOB
+    if room < 1:
+        raise CannotGrade(f"too few files may be open at once (ulimit -n {soft}); grading needs "
+                          f"{open_now + 2 * FILES_PER_JOB} or more")
+    return min(jobs, room)
+
+
+def check_report_paths(settings):
+    """Refuses, before any grading, a report that could not be written where it is asked for."""
+    for option, path in (("--json", settings.json), ("--junit", settings.junit)):
+        if not path:
+            continue
+        if os.path.isdir(path):
+            raise CannotGrade(f"{option} {reports.shown(path)} is a folder, not a file")
+        writable_folder(option, os.path.dirname(os.path.abspath(path)))
+    if settings.gradescope:
+        # The folder that holds every student's file, made now if need be, as the files would be.
+        folder = os.path.dirname(settings.gradescope.split("{student}")[0]) or "."
+        try:
+            os.makedirs(folder, exist_ok=True)
+        except OSError as problem:
+            raise CannotGrade(f"--gradescope: cannot make the folder {reports.shown(folder)}: "
+                              f"{problem.strerror or problem}") from None
+        writable_folder("--gradescope", folder)
+
+
+def writable_folder(option, folder):
+    if not os.path.isdir(folder):
+        raise CannotGrade(f"{option}: there is no folder {reports.shown(folder)} to write it in")
+    # A file made there and removed, which root's permissions, a read-only or a full file
+    # system answer alike.
+    try:
+        with tempfile.TemporaryFile(dir=folder):
+            pass
+    except OSError as problem:
+        raise CannotGrade(f"{option}: the folder {reports.shown(folder)} cannot be written: "
+                          f"{problem.strerror or problem}") from None
+
+
+class Grading:
+    """How far a grading has come, for the line that an interrupted one ends with, and the users
+    its sandboxes run as."""
+
+    def __init__(self):
+        self.done, self.count, self.users = 0, 0, set()
+
+
 def main():
+    # The table and the messages go out in whatever encoding the terminal or the file takes.
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors="backslashreplace")
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    grading = Grading()
+    try:
+        return grade_class(grading)
+    except CannotGrade as problem:
+        sys.stderr.write(f"grade.sh: cannot grade: {problem}\n")
+        return 2
+    except KeyboardInterrupt:
+        stop_sandboxes(grading.users)
+        sys.stdout.flush()
+        # On a terminal, below the progress line that ^C ended.
+        sys.stderr.write(("\n" if sys.stderr.isatty() else "") +
+                         f"grade.sh: interrupted: {grading.done} of {grading.count} submissions "
+                         "graded, no report written\n")
+        sys.stderr.flush()
+        # Now, without waiting for the threads, whose sandboxes are ended.
+        os._exit(130)
+
+
+def grade_class(grading):
     parser = argparse.ArgumentParser(prog="grade.sh", description=__doc__)
 
     def refuse(message):
@@ -430,11 +680,12 @@ def main():
     parser.add_argument("--target", default="native")
     parser.add_argument("--runner", default="")
     parser.add_argument("--work", required=True)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=cores())
     parser.add_argument("--junit")
     parser.add_argument("--json")
     parser.add_argument("--gradescope")
     parser.add_argument("--points")
+    parser.add_argument("--reference")
     parser.add_argument("--sandbox", choices=["bwrap", "none"], default="bwrap")
     parser.add_argument("submissions", nargs="+")
     settings = parser.parse_args()
@@ -449,48 +700,140 @@ def main():
         parser.error("--gradescope writes one submission's results.json: with several "
                      "submissions, put {student} in the file's name")
     for path in settings.submissions:
-        if not os.path.exists(path):
-            parser.error(f"{path} is no submission: neither a folder nor a file")
-    settings.runner = shlex.split(settings.runner)
-    settings.limits = sandbox.limits_for(settings.jobs, emulated=bool(settings.runner))
-    os.makedirs(settings.work, exist_ok=True)
-    kit = Kit(settings.kit)
-
-    names = [submission_files(path)[0] for path in settings.submissions]
-    twice = sorted({name for name in names if names.count(name) > 1})
+        if not os.path.lexists(path):
+            parser.error(f"{reports.shown(path)} is no submission: neither a folder nor a file")
+    names = [student_name(path) for path in settings.submissions]
+    twice = sorted({reports.shown(name) for name in names if names.count(name) > 1})
     if twice:
         parser.error("two submissions have the same student's name: " + ", ".join(twice))
+    if settings.jobs < 1:
+        parser.error("--jobs takes a number of submissions, 1 or more")
+    check_report_paths(settings)
+    settings.jobs = jobs_that_fit(settings.jobs, len(settings.submissions))
+    settings.runner = shlex.split(settings.runner)
+    settings.limits = sandbox.limits_for(settings.jobs, emulated=bool(settings.runner))
+    try:
+        settings.work = own_work_folder(settings.work)
+        kit = Kit(settings.kit)
+    except Exception as problem:  # whatever is wrong with it, no one is graded by it
+        raise CannotGrade(f"the grading kit in {settings.kit} is unusable: {problem}") from None
+    try:
+        first_user = sandbox.reserve_users(settings.jobs) if os.geteuid() == 0 else 0
+    except (OSError, RuntimeError, ValueError) as problem:
+        raise CannotGrade(str(problem)) from None
+    users = list(range(first_user, first_user + settings.jobs))
+    grading.users = set(users) if os.geteuid() == 0 else set()
+    grading.count = len(settings.submissions)
+    if settings.reference:
+        check_reference(settings.reference, kit, settings, users)
+
     progress = reports.Progress(len(settings.submissions), sys.stderr)
     records = [None] * len(settings.submissions)
-    first_user = sandbox.reserve_users(settings.jobs) if os.geteuid() == 0 else 0
-    users = list(range(first_user, first_user + settings.jobs))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=settings.jobs) as pool:
-        running = {}
-        for index, path in enumerate(settings.submissions):
-            running[pool.submit(grade_in_slot, path, kit, settings, users)] = index
-        for done in concurrent.futures.as_completed(running):
-            records[running[done]] = done.result()
-            progress.advance(records[running[done]]["name"])
+    # Not as a `with`: an interrupted grading leaves at once, rather than grading the rest.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=settings.jobs)
+    running = {}
+    for index, path in enumerate(settings.submissions):
+        work = work_folder(settings, index, names[index])
+        running[pool.submit(grade_in_slot, path, kit, settings, users, work)] = index
+    for done in concurrent.futures.as_completed(running):
+        records[running[done]] = done.result()
+        grading.done += 1
+        progress.advance(names[running[done]])
+    pool.shutdown()
     progress.end()
     grade = reports.grade_of(records, settings)
-    reports.print_table(grade, sys.stdout)
-    if settings.json:
-        reports.write_json(grade, settings.json)
-    if settings.junit:
-        reports.write_junit(grade, settings.junit)
+    try:
+        reports.print_table(grade, sys.stdout)
+        sys.stdout.flush()
+    except BrokenPipeError:  # the table's reader has gone; the reports are still written
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    problems = []
+    for option, path, write in (("--json", settings.json, reports.write_json),
+                                ("--junit", settings.junit, reports.write_junit)):
+        if path:
+            try:
+                write(grade, path)
+            except OSError as problem:
+                problems.append(f"cannot write the {option} report {reports.shown(path)}: "
+                                f"{problem.strerror or problem}")
     if settings.gradescope:
-        reports.write_gradescope(grade, settings.gradescope)
-    return 0
+        problems += reports.write_gradescope(grade, settings.gradescope, names)
+    for problem in problems:
+        sys.stderr.write(f"grade.sh: {problem}\n")
+    return 2 if problems else 0
 
 
-def grade_in_slot(path, kit, settings, users):
+def check_reference(path, kit, settings, users):
+    """Grades the project's own routines first, through the same sandbox and limits: a grading
+    that cannot grade them would charge every student for what is this machine's fault."""
+    record = grade_in_slot(path, kit, settings, users, os.path.join(settings.work, "reference"))
+    wrong = [entry for entry in record["routines"] if entry["status"] != reports.PASSED]
+    if wrong:
+        why = wrong[0]["message"] if record["build"]["error"] else reports.line_of(wrong[0])
+        shown = reports.shown(os.path.relpath(path, settings.root))
+        raise CannotGrade(f"the project's own routines ({shown}) do not grade here: {why}")
+
+
+def grade_in_slot(path, kit, settings, users, work):
     # Each job has a user of its own in the sandbox, so that one submission's processes never
     # count against another's limit.
     user = users.pop()
     try:
-        return grade_one(path, kit, settings, user)
+        return grade_one(path, kit, settings, user, work)
+    except Exception as problem:  # whatever one submission holds, it is its own line alone
+        return could_not_grade(path, settings, problem)
     finally:
         users.append(user)
+
+
+def could_not_grade(path, settings, problem):
+    why = (problem.strerror if isinstance(problem, OSError) and problem.strerror
+           else str(problem) or type(problem).__name__)
+    message = "could not grade: " + reports.shown(why)
+    record = {"name": reports.shown(student_name(path)),
+              "path": reports.shown(os.path.abspath(path)), "files": [], "ignored": [],
+              "build": {"ok": False, "error": message},
+              "routines": [routine_record(routine, "cannot_check", message)
+                           for routine in settings.routines]}
+    return finish(record, settings, time.monotonic())
+
+
+def stop_sandboxes(users):
+    """Ends every sandbox this grading started, with all they run: the sandbox module's own way
+    when it has one, and then each process group that a child of this process leads (each
+    sandbox leads one) and, run as root, every process of the grading's users."""
+    end_all = getattr(sandbox, "end_all", None)
+    if end_all is not None:
+        try:
+            end_all()
+        except Exception:  # the groups below are ended all the same
+            pass
+    # Twice: a sandbox that a job was starting the first time is ended the second.
+    for _ in range(2):
+        for pid, parent, uid in processes():
+            try:
+                if parent == os.getpid():
+                    os.killpg(pid, signal.SIGKILL)
+                elif uid in users:
+                    os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.1)
+
+
+def processes():
+    """Each process's id, its parent's and its user's."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", encoding="utf-8", errors="replace") as status:
+                fields = status.read().rsplit(")", 1)[1].split()
+            found.append((int(name), int(fields[1]), os.stat(f"/proc/{name}").st_uid))
+        except (OSError, IndexError, ValueError):
+            pass
+    return found
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ JSON (grade/grade-report.schema.json), JUnit XML and Gradescope's results.json."
 
 import json
 import os
-import re
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 SCHEMA = "https://try-string-routines.invalid/grade-report.schema.json"
@@ -12,26 +12,60 @@ SCHEMA_VERSION = 1
 PASSED = "ok"
 
 
+def shown(text):
+    """Text as it may be shown in a table or a report: bytes that are not UTF-8 as \\xNN, and
+    control and other unprintable characters escaped, so that a student's name or file can
+    neither forge a line nor break a report."""
+    try:
+        data = os.fsencode(text)
+    except UnicodeEncodeError:  # a surrogate that no file name's byte stands for
+        data = text.encode("utf-8", "surrogatepass")
+    text = data.decode("utf-8", "backslashreplace")
+    return "".join(c if c.isprintable() else escaped(c) for c in text)
+
+
+def escaped(character):
+    code = ord(character)
+    if code < 0x100:
+        return f"\\x{code:02x}"
+    return f"\\u{code:04x}" if code < 0x10000 else f"\\U{code:08x}"
+
+
 def score(record, points):
     """Fills in a submission's points: each ok routine its own, and, when counted, those for
-    calling nothing outside the files."""
+    calling nothing outside the files, which only a submission earns whose every routine is ok
+    and calls nothing outside, by its objects or at run time."""
     total = 0.0
     for entry, worth in zip(record["routines"], points["routines"]):
         entry["max_points"] = worth
         entry["points"] = worth if entry["status"] == PASSED else 0.0
         total += entry["points"]
-    submitted = [e for e in record["routines"] if e["status"] not in ("not_submitted",
-                                                                      "build_failed")]
     outside = sorted({name for e in record["routines"] for name in e["calls_outside"]})
     record["calls_outside"] = outside
+    earned = nothing_outside_missed(record) is None
     record["nothing_outside"] = {
-        "ok": bool(submitted) and not outside,
+        "ok": earned,
         "max_points": points["nothing_outside"],
-        "points": points["nothing_outside"] if submitted and not outside else 0.0,
+        "points": points["nothing_outside"] if earned else 0.0,
     }
     total += record["nothing_outside"]["points"]
     record["score"] = total
     record["max_score"] = sum(points["routines"]) + points["nothing_outside"]
+
+
+def nothing_outside_missed(submission):
+    """Why a submission does not earn the points for calling nothing outside; None when it
+    does."""
+    submitted = [e for e in submission["routines"] if e["status"] != "not_submitted"]
+    if not submitted:
+        return "no routine was submitted"
+    if submission["calls_outside"]:
+        return "calls " + ", ".join(submission["calls_outside"]) + ", outside your files"
+    if any(e.get("calls_outside_at_run_time") for e in submitted):
+        return "calls outside your files at run time"
+    if any(e["status"] != PASSED for e in submitted):
+        return "not every routine submitted is ok"
+    return None
 
 
 def line_of(entry):
@@ -44,9 +78,11 @@ def line_of(entry):
         words = entry["name"] + " " + entry["message"]
     if entry["calls_outside"]:
         words += "; calls " + ", ".join(entry["calls_outside"]) + ", outside your files"
+    elif entry.get("calls_outside_at_run_time"):
+        words += "; calls outside your files at run time"
     if entry["file"]:
         words += f" [{entry['file']}]"
-    return words
+    return shown(words)
 
 
 def grade_of(records, settings):
@@ -74,7 +110,7 @@ class Progress:
         if self.count < 2:
             return
         if self.on_terminal:
-            self.stream.write(f"\rgraded {self.done} of {self.count}: {name[:40]:40}")
+            self.stream.write(f"\rgraded {self.done} of {self.count}: {shown(name)[:40]:40}")
         elif self.done % self.step == 0:
             self.stream.write(f"graded {self.done} of {self.count}\n")
         self.stream.flush()
@@ -94,26 +130,34 @@ def print_table(grade, stream):
     each; then a summary."""
     routines = grade["routines"]
     submissions = grade["submissions"]
+
+    def write(line):
+        stream.write(shown(line) + "\n")
+
     width = max([len("student")] + [len(s["name"]) for s in submissions])
     columns = [max(len(name), 1) for name in routines]
     header = "student".ljust(width) + "  " + "  ".join(
         name.ljust(column) for name, column in zip(routines, columns)) + "  points"
-    stream.write(header + "\n")
+    write(header)
     for submission in submissions:
         marks = "  ".join(("✔" if e["status"] == PASSED else "✘").ljust(column)
                           for e, column in zip(submission["routines"], columns))
         row = (submission["name"].ljust(width) + "  " + marks + "  " +
                f"{number(submission['score'])}/{number(submission['max_score'])}")
-        stream.write(row + "\n")
+        write(row)
         failed = [e for e in submission["routines"] if e["status"] != PASSED]
         if submission["build"]["error"]:
-            stream.write(" " * (width + 2) + failed[0]["message"] + "\n")
+            write(" " * (width + 2) + failed[0]["message"])
         else:
             for entry in failed:
-                stream.write(" " * (width + 2) + line_of(entry) + "\n")
+                write(" " * (width + 2) + line_of(entry))
         for entry in submission["routines"]:
-            if entry["status"] == PASSED and entry["calls_outside"]:
-                stream.write(" " * (width + 2) + line_of(entry) + "\n")
+            if entry["status"] == PASSED and (entry["calls_outside"] or
+                                              entry.get("calls_outside_at_run_time")):
+                write(" " * (width + 2) + line_of(entry))
+        refused = refused_files(submission)
+        if refused:
+            write(" " * (width + 2) + "ignored: " + refused)
     all_ok = sum(all(e["status"] == PASSED for e in s["routines"]) for s in submissions)
     stream.write(f"\n{len(submissions)} submission{'s' if len(submissions) != 1 else ''}, "
                  f"{all_ok} with every routine ok.")
@@ -126,10 +170,36 @@ def print_table(grade, stream):
     stream.write("\n")
 
 
+# Why a file is ignored that the table need not say: files no one meant to be graded.
+UNREMARKABLE = ("not a routine file", "a dotfile", "a Mac archive's folder")
+
+
+def refused_files(submission):
+    """The files of a submission that were not graded for what they are (links, FIFOs, files
+    too large...), with why, for its row in the table."""
+    reasons = submission.get("ignored_reasons", {})
+    return ", ".join(f"{name} ({why})" for name, why in reasons.items()
+                     if why not in UNREMARKABLE)
+
+
+def write_whole(path, text):
+    """Writes a report whole or not at all: into a file beside it, renamed over it once
+    written, so that a full disk or an interruption never leaves half a report."""
+    folder = os.path.dirname(os.path.abspath(path))
+    descriptor, temporary = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(path) + ".")
+    try:
+        with os.fdopen(descriptor, "wb") as out:
+            # A lone surrogate that got this far is written as its escape, not as a broken file.
+            out.write(text.encode("utf-8", "backslashreplace"))
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
 def write_json(grade, path):
-    with open(path, "w", encoding="utf-8") as out:
-        json.dump(grade, out, indent=2, ensure_ascii=False)
-        out.write("\n")
+    write_whole(path, json.dumps(grade, indent=2, ensure_ascii=False) + "\n")
 
 
 def details_of(submission, entry):
@@ -139,7 +209,9 @@ def details_of(submission, entry):
     if submission["build"]["error"]:
         lines.append("the build: " + submission["build"]["error"])
     lines.append("files: " + (", ".join(submission["files"]) or "none"))
-    return "\n".join(lines) + "\n"
+    if refused_files(submission):
+        lines.append("ignored: " + refused_files(submission))
+    return "\n".join(shown(line) for line in lines) + "\n"
 
 
 def write_junit(grade, path):
@@ -167,9 +239,8 @@ def write_junit(grade, path):
             tests += 1
             if not submission["nothing_outside"]["ok"]:
                 failures += 1
-                ElementTree.SubElement(case, "failure", type="calls_outside", message=(
-                    "calls " + ", ".join(submission["calls_outside"]) + ", outside your files"
-                    if submission["calls_outside"] else "no routine was checked"))
+                ElementTree.SubElement(case, "failure", type="calls_outside",
+                                       message=nothing_outside_missed(submission))
         suite.set("tests", str(tests))
         suite.set("failures", str(failures))
         suite.set("errors", "0")
@@ -180,18 +251,27 @@ def write_junit(grade, path):
     suites.set("failures", str(total_failures))
     suites.set("errors", "0")
     ElementTree.indent(suites)
-    ElementTree.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
+    write_whole(path, ElementTree.tostring(suites, encoding="unicode", xml_declaration=True) +
+                "\n")
 
 
-def file_name(student):
-    """A student's name as one file's name, whatever the folder was called."""
-    name = re.sub(r"[^A-Za-z0-9._-]", "_", student)
-    return name if name.strip(".") else "_" + name
+FILE_NAME_BYTES = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-")
 
 
-def write_gradescope(grade, pattern):
-    """Gradescope's results.json, one submission's: a test per routine with its score."""
-    for submission in grade["submissions"]:
+def file_name(name):
+    """A name as one file's name that no other name maps to: each byte outside [A-Za-z0-9._-]
+    percent-encoded, and a leading dot too, so that it is never hidden, "." or ".."."""
+    encoded = "".join(chr(byte) if byte in FILE_NAME_BYTES else f"%{byte:02X}"
+                      for byte in os.fsencode(name))
+    return "%2E" + encoded[1:] if encoded.startswith(".") else encoded
+
+
+def write_gradescope(grade, pattern, names):
+    """Gradescope's results.json, one submission's: a test per routine with its score. Each
+    file is named by the student's name as given (names, in the submissions' order). Gives back
+    a line for each file that could not be written."""
+    problems = []
+    for submission, student in zip(grade["submissions"], names):
         tests = []
         for entry in submission["routines"]:
             tests.append({
@@ -207,12 +287,14 @@ def write_gradescope(grade, pattern):
                 "score": submission["nothing_outside"]["points"],
                 "max_score": submission["nothing_outside"]["max_points"],
                 "status": "passed" if submission["nothing_outside"]["ok"] else "failed",
-                "output": ("calls " + ", ".join(submission["calls_outside"]) +
-                           ", outside your files\n") if submission["calls_outside"] else "",
+                "output": shown(nothing_outside_missed(submission) or "") + "\n"
+                          if not submission["nothing_outside"]["ok"] else "",
             })
         results = {"score": submission["score"], "tests": tests}
-        path = pattern.replace("{student}", file_name(submission["name"]))
-        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as out:
-            json.dump(results, out, indent=2, ensure_ascii=False)
-            out.write("\n")
+        path = pattern.replace("{student}", file_name(student))
+        try:
+            os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+            write_whole(path, json.dumps(results, indent=2, ensure_ascii=False) + "\n")
+        except OSError as problem:
+            problems.append(f"cannot write {shown(path)}: {problem.strerror or problem}")
+    return problems

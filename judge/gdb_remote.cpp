@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -64,7 +65,7 @@ std::string hex_of(std::span<const std::uint8_t> bytes) {
 
 std::string hex_number(std::uint64_t value) {
     std::array<char, 20> text{};
-    auto end = std::to_chars(text.data(), text.data() + text.size(), value, 16).ptr;
+    auto* end = std::to_chars(text.data(), text.data() + text.size(), value, 16).ptr;
     return {text.data(), end};
 }
 
@@ -93,7 +94,7 @@ int linux_signal(int gdb) {
         {20, SIGCHLD},   {21, SIGTTIN}, {22, SIGTTOU},  {23, SIGIO},   {24, SIGXCPU}, {25, SIGXFSZ},
         {26, SIGVTALRM}, {27, SIGPROF}, {28, SIGWINCH}, {30, SIGUSR1}, {31, SIGUSR2}, {32, SIGPWR},
     }};
-    auto found = std::ranges::find(numbers, gdb, &std::pair<int, int>::first);
+    const auto* found = std::ranges::find(numbers, gdb, &std::pair<int, int>::first);
     return found == numbers.end() ? gdb : found->second;
 }
 
@@ -157,6 +158,12 @@ std::chrono::milliseconds cpu_time_of(pid_t pid) {
     return std::chrono::milliseconds(cpu_ticks_now(pid) * 1000 / ticks_per_second);
 }
 
+std::uint8_t checksum_of(std::string_view body) {
+    return std::accumulate(body.begin(), body.end(), std::uint8_t{0}, [](std::uint8_t sum, char c) {
+        return static_cast<std::uint8_t>(sum + static_cast<unsigned char>(c));
+    });
+}
+
 // The connection to the gdb server: packets out and in, acknowledged until no-ack mode is on.
 class remote_link {
   public:
@@ -169,15 +176,11 @@ class remote_link {
 
     enum class received { packet, nothing_yet, failed };
 
-    bool send(std::string_view body) {
-        unsigned sum = 0;
-        for (char c : body) {
-            sum += static_cast<unsigned char>(c);
-        }
+    bool send_packet(std::string_view body) {
         std::string packet = "$";
         packet += body;
         packet += '#';
-        packet += hex_of(std::array{static_cast<std::uint8_t>(sum & 0xFF)});
+        packet += hex_of(std::array{checksum_of(body)});
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!write_all(packet)) {
                 return false;
@@ -217,13 +220,9 @@ class remote_link {
                 continue;
             }
             std::string_view raw = std::string_view(buffer_).substr(1, end - 1);
-            unsigned sum = 0;
-            for (char c : raw) {
-                sum += static_cast<unsigned char>(c);
-            }
             int high = hex_value(buffer_[end + 1]);
             int low = hex_value(buffer_[end + 2]);
-            bool sound = high >= 0 && low >= 0 && (sum & 0xFF) == unsigned(high << 4 | low);
+            bool sound = high >= 0 && low >= 0 && checksum_of(raw) == (high << 4 | low);
             auto decoded = sound ? decode_remote_body(raw) : std::nullopt;
             buffer_.erase(0, end + 3);
             if (decoded) {
@@ -243,7 +242,7 @@ class remote_link {
 
     // A request and its reply; none where the connection failed.
     std::optional<std::string> ask(std::string_view body) {
-        if (!send(body)) {
+        if (!send_packet(body)) {
             return std::nullopt;
         }
         std::string reply;
@@ -258,16 +257,17 @@ class remote_link {
     }
 
   private:
-    bool write_all(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t written = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    bool write_all(const std::string& bytes) const {
+        for (std::size_t done = 0; done < bytes.size();) {
+            ssize_t written =
+                ::send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (written < 0 && errno == EINTR) {
                 continue;
             }
             if (written <= 0) {
                 return false;
             }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            done += static_cast<std::size_t>(written);
         }
         return true;
     }
@@ -317,6 +317,8 @@ class emulated_inferior final : public inferior {
     emulated_inferior& operator=(const emulated_inferior&) = delete;
 
     ~emulated_inferior() override {
+        // The processes a forking program made under qemu went with it into its group.
+        kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -401,14 +403,14 @@ class emulated_inferior final : public inferior {
     }
 
     stop resume(std::chrono::milliseconds cpu) override {
-        if (ended_ || !link_.send("c")) {
+        if (ended_ || !link_.send_packet("c")) {
             return lose();
         }
         return wait_for_stop(cpu);
     }
 
     stop step() override {
-        if (ended_ || !link_.send("s")) {
+        if (ended_ || !link_.send_packet("s")) {
             return lose();
         }
         return wait_for_stop(start_cpu);
@@ -416,7 +418,7 @@ class emulated_inferior final : public inferior {
 
     // The stop the program starts in, before any of its own code has run.
     stop first_stop() {
-        if (!link_.send("?")) {
+        if (!link_.send_packet("?")) {
             return lose();
         }
         return wait_for_stop(start_cpu);
@@ -687,16 +689,18 @@ struct socket_folder {
 };
 
 pid_t start_emulator(const std::vector<std::string>& words, int output) {
-    std::vector<char*> arguments;
-    for (const auto& word : words) {
-        arguments.push_back(const_cast<char*>(word.c_str()));
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments(words.size() + 1, nullptr);
+    std::ranges::transform(words, arguments.begin(),
+                           [](const std::string& word) { return const_cast<char*>(word.c_str()); });
     pid_t pid = fork();
     if (pid != 0) {
+        if (pid > 0) {
+            setpgid(pid, pid);
+        }
         return pid;
     }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
     int nothing = open("/dev/null", O_RDWR);
     if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 || dup2(nothing, 2) < 0) {
         _exit(127);
@@ -706,7 +710,9 @@ pid_t start_emulator(const std::vector<std::string>& words, int output) {
     _exit(127);
 }
 
-int connect_to(const std::string& path, pid_t pid) {
+// The server's connection, once qemu has made its socket; -1 where it ended first (its status in
+// `ended`) or took too long.
+int connect_to(const std::string& path, pid_t pid, std::optional<int>& ended) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -723,7 +729,9 @@ int connect_to(const std::string& path, pid_t pid) {
             return connection;
         }
         close(connection);
-        if (waitpid(pid, nullptr, WNOHANG) != 0) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return -1;
         }
         std::this_thread::sleep_for(10ms);
@@ -803,7 +811,7 @@ started_inferior start_emulated(const std::string& emulator, const std::string& 
     started_inferior started;
     auto kind = elf_kind_of(program);
     if (!kind) {
-        started.why = program + " is not an ELF program";
+        started.why = program + " cannot be read or is not an ELF program";
         return started;
     }
     auto words = words_of(emulator);
@@ -831,12 +839,24 @@ started_inferior start_emulated(const std::string& emulator, const std::string& 
         return started;
     }
     fcntl(output[0], F_SETFL, O_NONBLOCK);
-    int connection = connect_to(socket_path, pid);
+    std::optional<int> ended;
+    int connection = connect_to(socket_path, pid, ended);
     if (connection < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        kill(-pid, SIGKILL);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         close(output[0]);
-        started.why = words[0] + " ended or gave no debugger connection";
+        if (ended == 127) {
+            started.why = "cannot run " + words[0];
+        } else if (ended) {
+            started.why = words[0] + " ended with status " + std::to_string(*ended) +
+                          " before its debugger could connect (a dynamically linked program "
+                          "needs -L and the processor's libraries)";
+        } else {
+            started.why = words[0] + " gave no debugger connection";
+        }
         return started;
     }
     auto process =

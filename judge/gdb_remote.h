@@ -1,7 +1,11 @@
 #pragma once
 
 // The parts of the gdb remote serial protocol the emulated inferior speaks through, apart so that
-// a reply's decoding can be tried on its own. start_emulated itself is declared in inferior.h.
+// a reply's decoding can be tried on its own. start_emulated itself is declared in inferior.h: its
+// `emulator` is a command in words parted by blanks, e.g. "qemu-arm -L /usr/arm-linux-gnueabihf"
+// for a dynamically linked program, to which "-g SOCKET PROGRAM" is added. Under qemu a memory
+// fault's address is not known: stop::address stays empty, and a return to the trap address is
+// told by stop::pc.
 
 #include <optional>
 #include <string>

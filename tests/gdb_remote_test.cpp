@@ -108,6 +108,44 @@ TEST(StartEmulated, SaysWhyItCannot) {
     std::filesystem::remove(not_elf);
 }
 
+// A stand-in server that goes wrong one way, as gdb_remote_fake_server.py says.
+struct fake_case {
+    std::string_view way;
+    bool starts;
+};
+
+TEST(StartEmulated, TakesNothingMalformedForAnAnswer) {
+    const std::array<fake_case, 5> cases{{
+        {"as_qemu", true},
+        {"bad_checksum", false},
+        {"hang_up", false},
+        {"short_register", false},
+        {"bad_stop", true},
+    }};
+    std::string guest = std::filesystem::temp_directory_path() / "gdb_remote_fake_guest";
+    std::ofstream(guest) << std::string("\x7f"
+                                        "ELF\x02\x01",
+                                        6)
+                         << std::string(14, '\0');
+    for (const auto& [way, starts] : cases) {
+        auto started = start_emulated("python3 " FAKE_SERVER " " + std::string(way), guest);
+        ASSERT_EQ(started.process != nullptr, starts) << way << ": " << started.why;
+        if (!starts) {
+            continue;
+        }
+        EXPECT_EQ(started.first_line, "guest 1 2 3");
+        stop ran = started.process->resume(1s);
+        if (way == "as_qemu") {
+            EXPECT_EQ(ran.kind, stop::kind::exited);
+        } else {
+            EXPECT_EQ(ran.kind, stop::kind::lost) << way;
+            std::uint64_t value = 0;
+            EXPECT_FALSE(started.process->read_register("pc", value)) << way;
+        }
+    }
+    std::filesystem::remove(guest);
+}
+
 struct emulated_target {
     std::string_view name;
     std::string_view emulator;
@@ -128,7 +166,8 @@ const std::array<emulated_target, 5> targets{{
 }};
 
 bool on_path(std::string_view program) {
-    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    const char* folders = std::getenv("PATH");
+    std::istringstream path(folders != nullptr ? folders : "");
     for (std::string folder; std::getline(path, folder, ':');) {
         if (access((folder + "/" + std::string(program)).c_str(), X_OK) == 0) {
             return true;
@@ -161,10 +200,10 @@ class EmulatedInferior : public testing::TestWithParam<emulated_target> {
         ASSERT_TRUE(process().read_register(convention().stack_pointer, stack_at_start));
     }
 
-    inferior& process() {
+    inferior& process() const {
         return *started.process;
     }
-    const witness_convention& convention() {
+    static const witness_convention& convention() {
         return *GetParam().convention;
     }
 
@@ -184,7 +223,7 @@ class EmulatedInferior : public testing::TestWithParam<emulated_target> {
         sp -= call.argument_home_bytes;
         if (call.arguments.empty()) {
             write_word(sp - call.word_bytes, argument);
-            sp -= 2 * call.word_bytes;
+            sp -= 2 * std::uint64_t{call.word_bytes};
             write_word(sp, trap_address);
         } else {
             ASSERT_TRUE(process().write_register(call.arguments[0], argument));
@@ -207,7 +246,7 @@ class EmulatedInferior : public testing::TestWithParam<emulated_target> {
         ASSERT_TRUE(process().write_register(call.pc, routine));
     }
 
-    std::uint64_t word_mask() {
+    static std::uint64_t word_mask() {
         return convention().word_bytes == 8 ? ~std::uint64_t{0} : 0xFFFFFFFF;
     }
 

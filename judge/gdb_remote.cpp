@@ -487,11 +487,13 @@ class emulated_inferior final : public inferior {
     }
 
     // What the program wrote: the start kept for its first line, the rest let through to nowhere
-    // so that a program writing much is never blocked on a full pipe.
+    // so that a program writing much is never blocked on a full pipe; a pipe's worth at a time,
+    // so that one writing without end cannot keep the wait here.
     void drain_output() {
         std::array<char, 4096> bytes{};
         ssize_t count = 0;
-        while ((count = read(output_, bytes.data(), bytes.size())) > 0) {
+        for (int turn = 0; turn < 16 && (count = read(output_, bytes.data(), bytes.size())) > 0;
+             ++turn) {
             std::size_t room = first_line_limit - first_output_.size();
             first_output_.append(bytes.data(), std::min(room, static_cast<std::size_t>(count)));
         }

@@ -176,6 +176,21 @@ bool on_path(std::string_view program) {
     return false;
 }
 
+TEST(StartEmulated, LetsAProgramWriteMoreThanAPipeHolds) {
+    std::string guest = GUEST_DIR "/guest_aarch64";
+    if (!std::filesystem::exists(guest)) {
+        GTEST_SKIP() << "no cross compiler for aarch64 here";
+    }
+    if (!on_path("qemu-aarch64")) {
+        GTEST_SKIP() << "qemu-aarch64 is not installed";
+    }
+    setenv("GUEST_FLOOD", "1", 1);
+    auto started = start_emulated("qemu-aarch64", guest);
+    unsetenv("GUEST_FLOOD");
+    ASSERT_NE(started.process, nullptr) << started.why;
+    EXPECT_TRUE(started.first_line.starts_with("guest ")) << started.first_line;
+}
+
 // An address no guest maps: a return there is a SIGSEGV at it.
 constexpr std::uint64_t trap_address = 0x100;
 

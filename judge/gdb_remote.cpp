@@ -751,6 +751,21 @@ std::size_t packet_size_of(std::string_view features) {
     return size == 0 ? 1024 : size;
 }
 
+// How the program ended up instead of at its first stop.
+std::string in_words(const stop& stopped) {
+    switch (stopped.kind) {
+    case stop::kind::signal:
+        return "signal " + std::to_string(stopped.signal) + " (" + strsignal(stopped.signal) +
+               ") at 0x" + hex_number(stopped.pc);
+    case stop::kind::exited:
+        return "it ended with status " + std::to_string(stopped.status);
+    case stop::kind::ran_too_long:
+        return "it ran too long";
+    default:
+        return "the connection to it failed";
+    }
+}
+
 } // namespace
 
 std::optional<std::string> decode_remote_body(std::string_view body) {
@@ -896,7 +911,7 @@ started_inferior start_emulated(const std::string& emulator, const std::string& 
     }
     stop first = process->resume(start_cpu);
     if (first.kind != stop::kind::signal || first.signal != SIGTRAP) {
-        started.why = program + " did not reach its first SIGTRAP";
+        started.why = program + " did not reach its first SIGTRAP: " + in_words(first);
         return started;
     }
     const std::string& written = process->output();

@@ -214,8 +214,9 @@ class remote_link {
                     return received::failed;
                 }
                 auto filled = fill(deadline);
-                if (filled != received::packet) {
-                    return filled;
+                if (filled != read_result::more) {
+                    return filled == read_result::nothing_yet ? received::nothing_yet
+                                                              : received::failed;
                 }
                 continue;
             }
@@ -272,23 +273,26 @@ class remote_link {
         return true;
     }
 
-    received fill(steady::time_point deadline) {
+    enum class read_result { more, nothing_yet, failed };
+
+    // What came before `deadline`, added to the buffer.
+    read_result fill(steady::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
         pollfd waiting{socket_, POLLIN, 0};
         int ready = poll(&waiting, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (ready == 0 || (ready < 0 && errno == EINTR)) {
-            return received::nothing_yet;
+            return read_result::nothing_yet;
         }
         if (ready < 0) {
-            return received::failed;
+            return read_result::failed;
         }
         std::array<char, 4096> bytes{};
         ssize_t count = read(socket_, bytes.data(), bytes.size());
         if (count <= 0) {
-            return received::failed;
+            return read_result::failed;
         }
         buffer_.append(bytes.data(), static_cast<std::size_t>(count));
-        return received::packet;
+        return read_result::more;
     }
 
     std::optional<char> next_ack(steady::time_point deadline) {
@@ -298,7 +302,7 @@ class remote_link {
                 buffer_.erase(0, 1);
                 return ack;
             }
-            if (!buffer_.empty() || fill(deadline) != received::packet) {
+            if (!buffer_.empty() || fill(deadline) != read_result::more) {
                 return std::nullopt;
             }
         }
@@ -371,9 +375,8 @@ class emulated_inferior final : public inferior {
             return false;
         }
         std::vector<std::uint8_t> bytes;
-        auto reply = ask("p" + hex_number(found->number));
-        if (!reply || !bytes_of_hex(*reply, bytes) || bytes.size() != found->bytes) {
-            if (!reply || !register_from_all(*found, bytes)) {
+        if (!one_by_one_ || !read_one(*found, bytes)) {
+            if (ended_ || !register_from_all(*found, bytes)) {
                 return false;
             }
         }
@@ -395,11 +398,14 @@ class emulated_inferior final : public inferior {
             std::size_t place = big_endian_ ? bytes.size() - 1 - at : at;
             bytes[at] = static_cast<std::uint8_t>(value >> (8 * place));
         }
-        auto reply = ask("P" + hex_number(found->number) + "=" + hex_of(bytes));
-        if (reply == "OK") {
-            return true;
+        if (one_by_one_) {
+            auto reply = ask("P" + hex_number(found->number) + "=" + hex_of(bytes));
+            if (reply == "OK") {
+                return true;
+            }
+            one_by_one_ = reply && !reply->empty();
         }
-        return reply && register_into_all(*found, bytes);
+        return !ended_ && register_into_all(*found, bytes);
     }
 
     stop resume(std::chrono::milliseconds cpu) override {
@@ -447,6 +453,13 @@ class emulated_inferior final : public inferior {
             return nullptr;
         }
         return &*found;
+    }
+
+    // One register by p; an empty reply says p and P are not served, which is not asked again.
+    bool read_one(const remote_register& wanted, std::vector<std::uint8_t>& bytes) {
+        auto reply = ask("p" + hex_number(wanted.number));
+        one_by_one_ = reply && !reply->empty();
+        return reply && bytes_of_hex(*reply, bytes) && bytes.size() == wanted.bytes;
     }
 
     // Where the register's bytes begin in the g packet's reply, which holds every register from
@@ -581,6 +594,7 @@ class emulated_inferior final : public inferior {
     int output_;
     bool big_endian_;
     bool ended_ = false;
+    bool one_by_one_ = true;
     std::size_t packet_bytes_ = 1024;
     std::vector<remote_register> registers_;
     std::string first_output_;

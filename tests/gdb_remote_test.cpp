@@ -9,12 +9,12 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -89,23 +89,37 @@ TEST(TargetDescription, NumbersRegistersOnFromRegnum) {
     EXPECT_EQ(next, 29u);
 }
 
+// A file of this test process's own, which the tests run side by side do not share.
+std::string own_file(std::string_view name) {
+    return std::filesystem::temp_directory_path() /
+           (std::string(name) + "." + std::to_string(getpid()));
+}
+
+// A file that starts as a 64-bit little-endian ELF program does, and is nothing more.
+std::string fake_elf() {
+    std::string path = own_file("gdb_remote_fake_elf");
+    const std::array<char, 20> head{0x7f, 'E', 'L', 'F', 2, 1};
+    std::ofstream(path, std::ios::binary).write(head.data(), head.size());
+    return path;
+}
+
 TEST(StartEmulated, SaysWhyItCannot) {
-    std::string not_elf = std::filesystem::temp_directory_path() / "gdb_remote_not_elf";
+    std::string not_elf = own_file("gdb_remote_not_elf");
+    std::string elf = fake_elf();
     std::ofstream(not_elf) << "#!/bin/sh\n";
-    const std::array<std::pair<std::string, std::string>, 3> cases{{
-        {"qemu-aarch64", not_elf},
-        {"qemu-aarch64", "/nonexistent/program"},
-        {"no-such-emulator-here", GUEST_DIR "/guest_aarch64"},
+    const std::array<std::tuple<std::string, std::string, std::string_view>, 4> cases{{
+        {"qemu-aarch64", not_elf, "not an ELF program"},
+        {"qemu-aarch64", "/nonexistent/program", "cannot be read"},
+        {"no-such-emulator-here", elf, "cannot run no-such-emulator-here"},
+        {"", elf, "no emulator"},
     }};
-    for (const auto& [emulator, program] : cases) {
-        if (!std::filesystem::exists(program) && program.starts_with(GUEST_DIR)) {
-            continue;
-        }
+    for (const auto& [emulator, program, why] : cases) {
         auto started = start_emulated(emulator, program);
         EXPECT_EQ(started.process, nullptr) << emulator << " " << program;
-        EXPECT_FALSE(started.why.empty()) << emulator << " " << program;
+        EXPECT_NE(started.why.find(why), std::string::npos) << started.why;
     }
     std::filesystem::remove(not_elf);
+    std::filesystem::remove(elf);
 }
 
 // A stand-in server that goes wrong one way, as gdb_remote_fake_server.py says.
@@ -122,11 +136,7 @@ TEST(StartEmulated, TakesNothingMalformedForAnAnswer) {
         {"short_register", false},
         {"bad_stop", true},
     }};
-    std::string guest = std::filesystem::temp_directory_path() / "gdb_remote_fake_guest";
-    std::ofstream(guest) << std::string("\x7f"
-                                        "ELF\x02\x01",
-                                        6)
-                         << std::string(14, '\0');
+    std::string guest = fake_elf();
     for (const auto& [way, starts] : cases) {
         auto started = start_emulated("python3 " FAKE_SERVER " " + std::string(way), guest);
         ASSERT_EQ(started.process != nullptr, starts) << way << ": " << started.why;

@@ -515,18 +515,16 @@ class emulated_inferior final : public inferior {
     stop wait_for_stop(std::chrono::milliseconds cpu) {
         auto cpu_before = cpu_time_of(pid_);
         auto wall_limit = steady::now() + cpu + wall_margin;
-        std::string reply;
         while (true) {
+            std::string reply;
             auto got = link_.receive(reply, steady::now() + 20ms);
             drain_output();
             if (got == remote_link::received::failed) {
                 return lose();
             }
-            if (got == remote_link::received::packet) {
-                // Output sent through the debugger comes before the stop itself.
-                if (reply.starts_with('O') && reply != "OK") {
-                    continue;
-                }
+            // Output sent through the debugger comes before the stop itself, and is let by.
+            bool output = reply.starts_with('O') && reply != "OK";
+            if (got == remote_link::received::packet && !output) {
                 return stop_of(reply);
             }
             if (cpu_time_of(pid_) - cpu_before > cpu || steady::now() > wall_limit) {

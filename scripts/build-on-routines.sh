@@ -211,6 +211,8 @@ build_quietly() {
     size_limit=$(ulimit -f)
     [ "$size_limit" = unlimited ] ||
         cannot_build "the build failed under a file size limit (ulimit -f is $size_limit); the rest of its output is in $log"
+    # What the caller reads of the user's files first, where that says more than the build.
+    ${on_build_failure:-}
     show_from_log failure <"$log" >&2
     # A file written for another processor: say which, where the assembler of one takes it.
     [ "$routines" = cpp ] || [ "$routines" = asm ] || {
@@ -225,5 +227,5 @@ build_quietly() {
         IFS=$old_ifs
     }
     echo "$command_name: the build failed; the rest of its output is in $log" >&2
-    exit 1
+    exit "${build_failure_status:-1}"
 }

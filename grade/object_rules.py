@@ -259,7 +259,7 @@ class Names:
                       (start_uses, "the program's start-up code uses"),
                       (library_defines, "the C library defines"),
                       (library_uses, "the C library uses")]
-        self.library = library_defines
+        self.library, self.start_defines = library_defines, start_defines
 
     def to_json(self):
         return {"routines": sorted(self.routines),
@@ -280,8 +280,10 @@ def symbol_reasons(symbol, names):
     if not symbol.bound or name in names.routines:
         return []
     if symbol.defined:
-        # The same inline function or template as the program's own, one copy kept of the two.
-        if symbol.in_group and name in names.own_strong | names.own_weak:
+        # The same inline function, template or helper of the compiler's as the program's own,
+        # in a group of which the linker keeps one copy.
+        if symbol.in_group and (name in names.own_strong | names.own_weak | names.start_defines
+                                or name.startswith("__x86.get_pc_thunk.")):
             return []
         for taken, whose in names.taken:
             if name in taken:
@@ -359,19 +361,20 @@ def cache_value(build, name):
     return ""
 
 
-def sources_of_names(build):
-    """The checker's own objects and archives in the build, and the target's start-up files and
-    libraries, as the build's compiler finds them."""
+def own_objects(build):
+    """The checker's own objects and archives in the build."""
     own = sorted(glob.glob(os.path.join(build, "grade", "libgrading_kit.a")))
-    if not own:
-        for library in ("checker", "fault_decoders", "check_routines"):
-            folder = os.path.join(build, "checker", "CMakeFiles", library + ".dir")
-            own += sorted(glob.glob(os.path.join(folder, "**", "*.o"), recursive=True) +
-                          glob.glob(os.path.join(folder, "**", "*.obj"), recursive=True))
-    else:
-        own += sorted(glob.glob(os.path.join(build, "checker", "libfault_decoders.a")))
-    compiler = cache_value(build, "CMAKE_CXX_COMPILER") or "c++"
+    if own:
+        return own + sorted(glob.glob(os.path.join(build, "checker", "libfault_decoders.a")))
+    for library in ("checker", "fault_decoders", "check_routines"):
+        folder = os.path.join(build, "checker", "CMakeFiles", library + ".dir")
+        own += sorted(glob.glob(os.path.join(folder, "**", "*.o"), recursive=True) +
+                      glob.glob(os.path.join(folder, "**", "*.obj"), recursive=True))
+    return own
 
+
+def target_files(compiler):
+    """The target's start-up files and libraries, as its compiler finds them."""
     def found(name):
         try:
             path = subprocess.run([compiler, f"-print-file-name={name}"], capture_output=True,
@@ -380,15 +383,37 @@ def sources_of_names(build):
             return None
         return os.path.realpath(path) if os.path.isabs(path) and os.path.isfile(path) else None
 
-    start = sorted({path for path in map(found, START_FILES) if path})
-    libraries = sorted({path for path in map(found, LIBRARIES) if path})
-    return own, start, libraries
+    return (sorted({path for path in map(found, START_FILES) if path}),
+            sorted({path for path in map(found, LIBRARIES) if path}))
+
+
+def target_names(nm, start, libraries):
+    """What the start-up files define and use, and what the libraries export and use."""
+    start_defines, start_uses = set(), set()
+    for name, kind in nm_symbols(nm, start):
+        (start_uses if kind in "Uwv" else start_defines).add(name)
+    library_defines, library_uses = set(), set()
+    for path in libraries:
+        dynamic = [] if path.endswith(".a") else ["-D"]
+        for name, kind in nm_symbols(nm, [path], dynamic):
+            if kind != "A":
+                (library_uses if kind in "Uwv" else library_defines).add(name)
+    return start_defines, start_uses, library_defines, library_uses
+
+
+def own_names(nm, own):
+    """What the checker's own objects define, strongly and weakly, and use."""
+    strong, weak, uses = set(), set(), set()
+    for name, kind in nm_symbols(nm, own):
+        (uses if kind in "Uwv" else weak if kind in "WVu" else strong).add(name)
+    return strong, weak, uses
 
 
 def read_or_make_names(build, root):
-    own, start, libraries = sources_of_names(build)
+    own = own_objects(build)
     if not own:
         raise NoNames(f"the checker's own objects are not in {build}")
+    start, libraries = target_files(cache_value(build, "CMAKE_CXX_COMPILER") or "c++")
     stamp = []
     for path in own + start + libraries:
         status = os.stat(path)
@@ -404,20 +429,7 @@ def read_or_make_names(build, root):
     except (OSError, ValueError, KeyError, TypeError):
         pass
     nm = cache_value(build, "CMAKE_NM") or "nm"
-    own_strong, own_weak, own_uses = set(), set(), set()
-    for name, kind in nm_symbols(nm, own):
-        (own_uses if kind in "Uwv" else own_weak if kind in "WVu" else own_strong).add(name)
-    start_defines, start_uses = set(), set()
-    for name, kind in nm_symbols(nm, start):
-        (start_uses if kind in "Uwv" else start_defines).add(name)
-    library_defines, library_uses = set(), set()
-    for path in libraries:
-        dynamic = [] if path.endswith(".a") else ["-D"]
-        for name, kind in nm_symbols(nm, [path], dynamic):
-            if kind != "A":
-                (library_uses if kind in "Uwv" else library_defines).add(name)
-    names = Names(routines, own_strong, own_weak, own_uses, start_defines, start_uses,
-                  library_defines, library_uses)
+    names = Names(routines, *own_names(nm, own), *target_names(nm, start, libraries))
     try:
         with open(kept + ".new", "w", encoding="utf-8") as out:
             json.dump({"stamp": stamp, "names": names.to_json()}, out)

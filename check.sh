@@ -14,9 +14,10 @@ set -eu
 # Before anything of the user's files runs, their objects are read (grade/object_rules.py, which
 # ./grade.sh refuses by too): code run at the program's start or end, or a name of the C
 # library's or of the checker's own, refuses them with a line for each, and nothing is run.
-refuse_objects() { # [--after-failed-build]
-    [ "$routines" != cpp ] && [ "$routines" != asm ] || return 0
+refuse_objects() { # built | after-failed-build
+    case $routines in cpp | asm) return 0 ;; esac
     command -v python3 >/dev/null || cannot_build "python3 is needed to read your files' objects"
+    if [ "$1" = built ]; then set --; else set -- --after-failed-build; fi
     refused=0
     python3 "$root/grade/object_rules.py" "$build_folder" "${OLDPWD:-$root}" "$routines" "$@" >&2 ||
         refused=$?
@@ -26,11 +27,11 @@ refuse_objects() { # [--after-failed-build]
     *) cannot_build "your files' objects could not be read" ;;
     esac
 }
-on_build_failure="refuse_objects --after-failed-build"
+on_build_failure="refuse_objects after-failed-build"
 build_failure_status=3
 . "$(dirname -- "$0")/scripts/build-on-routines.sh"
 build_quietly check_routines
-refuse_objects
+refuse_objects built
 program=$(built_program checker check_routines)
 routine_count=$(grep -c '^ROUTINE(' "$root/routines/routine_list.def")
 

@@ -93,11 +93,11 @@ def read_object(path):
                     return read_elf(data)
                 if len(data) >= 20 and struct.unpack_from("<H", data)[0] in COFF_MACHINES:
                     return read_coff(data)
-            except struct.error:
+            except (struct.error, IndexError, OverflowError):
                 raise CannotRead("it ends inside one of its own tables") from None
             raise CannotRead("neither an ELF nor a COFF object")
-    except (OSError, ValueError) as problem:
-        raise CannotRead(str(problem)) from None
+    except (OSError, ValueError, MemoryError) as problem:
+        raise CannotRead(str(problem) or type(problem).__name__) from None
     finally:
         os.close(descriptor)
 
@@ -150,7 +150,8 @@ def read_elf(data):
         within(data, start, size, what)
         return start, start + size
 
-    names_start, names_end = contents(names_index, "the table of section names") if count else (0, 0)
+    names_start, names_end = (contents(names_index, "the table of section names") if count
+                              else (0, 0))
     named = [(text_at(data, names_start + name, names_end), kind)
              for name, kind, *_ in sections]
     symbols = []
@@ -482,7 +483,14 @@ def check_objects(build, root, named_from, files, after_failed_build):
             return []
         relative = os.path.relpath(path, named_from)
         pairs.append((path if relative.startswith(".." + os.sep) else relative, obj))
-    return refusals(names_for(build, root), pairs)
+    try:
+        names = names_for(build, root)
+    except NoNames:
+        # A build that stopped before the checker's own objects were made: its failure says it.
+        if after_failed_build:
+            return []
+        raise
+    return refusals(names, pairs)
 
 
 def object_stem(obj, folder):

@@ -35,13 +35,13 @@ ENVIRONMENT = dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(WORK, "builds"
                    CMAKE_BUILD_PARALLEL_LEVEL=os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4"))
 
 
-def check(file):
-    """./check.sh on the planted file, copied to one path for each kind of file, so that the
-    builds of one kind are one build."""
+def check(file, source_folder=REFUSED):
+    """./check.sh on the file, copied to one path for each kind of file, so that the builds of
+    one kind are one build."""
     folder = os.path.join(WORK, "case")
     os.makedirs(folder, exist_ok=True)
     mine = "mine" + os.path.splitext(file)[1]
-    shutil.copyfile(os.path.join(REFUSED, file), os.path.join(folder, mine))
+    shutil.copyfile(os.path.join(source_folder, file), os.path.join(folder, mine))
     return mine, subprocess.run([os.path.join(ROOT, "check.sh"), mine], capture_output=True,
                                 text=True, cwd=folder, env=ENVIRONMENT)
 
@@ -99,6 +99,13 @@ class CheckRefuses(unittest.TestCase):
                 self.assertIn("check.sh: your files are refused: nothing of them was run",
                               result.stderr)
                 self.assertNotRegex(result.stdout, r"(?m)^[a-z_]+ (ok|FAULT)")
+
+
+    def test_a_file_that_does_not_build(self):
+        mine, result = check("broken.c", os.path.join(ROOT, "tests", "grade_class", "build_fails"))
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("check.sh: the build failed", result.stderr)
+        self.assertNotIn("refused", result.stderr)
 
 
 class GradeRefuses(unittest.TestCase):

@@ -17,6 +17,7 @@ import glob
 import json
 import mmap
 import os
+import re
 import stat
 import struct
 import subprocess
@@ -33,7 +34,6 @@ MOST_ENTRIES = 4_000_000
 ELF_INIT_ARRAY, ELF_FINI_ARRAY, ELF_PREINIT_ARRAY, ELF_GROUP_FLAG = 14, 15, 16, 0x200
 ELF_IFUNC, ELF_LOCAL = 10, 0
 ELF_UNDEFINED, ELF_EXTENDED_INDEX = 0, 0xFFFF
-COFF_COMDAT = 0x1000
 COFF_MACHINES = {0x8664, 0x14C, 0xAA64, 0x1C4}
 
 # Sections whose code the start-up or the end of a program runs, by the start of their names.
@@ -70,10 +70,16 @@ def shown(name):
     return text + ("..." if len(name) > 200 else "")
 
 
+# i386's helper that gives a register the address it returns to, `mov (%esp), REG; ret`, which
+# the compiler puts in each object, in a group of which the linker keeps one copy for the whole
+# program, its own among them: only this code may stand in for the program's copy.
+PC_THUNK = re.compile(rb"\x8b[\x04\x0c\x14\x1c\x2c\x34\x3c]\x24\xc3\Z")
+
+
 class Symbol:
-    def __init__(self, name, defined, bound, indirect, in_group):
+    def __init__(self, name, defined, bound, indirect, code_in_group=None):
         self.name, self.defined, self.bound = name, defined, bound
-        self.indirect, self.in_group = indirect, in_group
+        self.indirect, self.code_in_group = indirect, code_in_group
 
 
 def read_object(path):
@@ -182,10 +188,13 @@ def read_elf(data):
                 where = extended[index][0] + 4 * number
                 if where + 4 <= extended[index][1]:
                     section = struct.unpack_from(order + "I", data, where)[0]
-            in_group = 0 < section < len(sections) and bool(sections[section][2] & ELF_GROUP_FLAG)
+            code = None
+            if 0 < section < len(sections) and sections[section][2] & ELF_GROUP_FLAG:
+                begin_code, end_code = contents(section, "a symbol's section")
+                code = data[begin_code:min(end_code, begin_code + 16)]
             symbols.append(Symbol(text_at(data, strings_start + name, strings_end),
                                   section != ELF_UNDEFINED, binding != ELF_LOCAL,
-                                  kind_of_symbol == ELF_IFUNC, in_group))
+                                  kind_of_symbol == ELF_IFUNC, code))
     return named, symbols
 
 
@@ -204,7 +213,7 @@ def read_coff(data):
             return text_at(data, strings + struct.unpack_from("<I", raw, 4)[0], strings_end)
         return raw.rstrip(b"\0")
 
-    sections, comdat = [], []
+    sections = []
     for index in range(count):
         at = 20 + optional + 40 * index
         raw = data[at:at + 8]
@@ -212,7 +221,6 @@ def read_coff(data):
         if name.startswith(b"/") and name[1:].isdigit():
             name = text_at(data, strings + int(name[1:]), strings_end)
         sections.append((name, None))
-        comdat.append(bool(struct.unpack_from("<I", data, at + 36)[0] & COFF_COMDAT))
     symbols, index = [], 0
     while index < symbol_count:
         at = table + 18 * index
@@ -223,8 +231,7 @@ def read_coff(data):
         if section == -2:  # a debugging symbol
             continue
         defined = section != 0 or value != 0 or kind == 105
-        in_group = 0 < section <= len(comdat) and comdat[section - 1]
-        symbols.append(Symbol(long_name(data[at:at + 8]), defined, True, False, in_group))
+        symbols.append(Symbol(long_name(data[at:at + 8]), defined, True, False))
     return sections, symbols
 
 
@@ -260,7 +267,7 @@ class Names:
                       (start_uses, "the program's start-up code uses"),
                       (library_defines, "the C library defines"),
                       (library_uses, "the C library uses")]
-        self.library, self.start_defines = library_defines, start_defines
+        self.library = library_defines
 
     def to_json(self):
         return {"routines": sorted(self.routines),
@@ -281,10 +288,10 @@ def symbol_reasons(symbol, names):
     if not symbol.bound or name in names.routines:
         return []
     if symbol.defined:
-        # The same inline function, template or helper of the compiler's as the program's own,
-        # in a group of which the linker keeps one copy.
-        if symbol.in_group and (name in names.own_strong | names.own_weak | names.start_defines
-                                or name.startswith("__x86.get_pc_thunk.")):
+        # Any other copy of a function the program has, even in a group of which the linker
+        # keeps one copy, may be the one kept.
+        if (name.startswith("__x86.get_pc_thunk.") and symbol.code_in_group is not None
+                and PC_THUNK.match(symbol.code_in_group)):
             return []
         for taken, whose in names.taken:
             if name in taken:

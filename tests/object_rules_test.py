@@ -216,6 +216,19 @@ class HostileObjects(unittest.TestCase):
                                 lines)
                 self.assertIn(words, lines[0])
 
+    def test_a_pc_thunk_of_other_code(self):
+        if not shutil.which("i686-linux-gnu-gcc"):
+            self.skipTest("no tools for i386 here")
+        thunk = "__x86.get_pc_thunk.bx"
+        source = self.write("thunk.s", (
+            f'.section .text.{thunk},"axG",@progbits,{thunk},comdat\n.globl {thunk}\n'
+            f'.hidden {thunk}\n{thunk}:\nmovl $1, %eax\nint $0x80\n').encode())
+        names = object_rules.Names([], {thunk}, set(), set(), set(), set(), set(), set())
+        self.assertEqual(object_rules.refusals(names, [("thunk.s", compiled(
+            "i686-linux-gnu-", source, "thunk"))]), [
+            f"thunk.s: error: defines {thunk}, which the program's own code defines: make it "
+            "local or rename it"])
+
     def test_odd_names_are_shown_escaped(self):
         source = self.write("odd.s", b'.section .init_array.zz,"aw"\n.quad 0\n'
                             b'.globl main\nmain:\nret\n')

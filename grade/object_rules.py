@@ -480,7 +480,10 @@ def check_objects(build, root, named_from, files, after_failed_build):
                for name in names if name.endswith((".o", ".obj"))]
     pairs = []
     for path in files:
-        matching = [obj for obj in objects if path.endswith(os.sep + object_stem(obj, folder))]
+        matching = [obj for obj in objects
+                    if plain(path).endswith("/" + plain(object_stem(obj, folder)))]
+        if not matching and len(files) == 1 and len(objects) == 1:
+            matching = objects
         if not matching:
             if after_failed_build:
                 return []
@@ -507,6 +510,11 @@ def object_stem(obj, folder):
     while stem.startswith("__" + os.sep):
         stem = stem[3:]
     return stem
+
+
+def plain(path):
+    """A path with each character that CMake may write otherwise in an object's name as _."""
+    return re.sub(r"[^A-Za-z0-9/.]", "_", path.replace(os.sep, "/"))
 
 
 def main():

@@ -35,12 +35,12 @@ ENVIRONMENT = dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(WORK, "builds"
                    CMAKE_BUILD_PARALLEL_LEVEL=os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4"))
 
 
-def check(file, source_folder=REFUSED):
+def check(file, source_folder=REFUSED, mine=None):
     """./check.sh on the file, copied to one path for each kind of file, so that the builds of
     one kind are one build."""
     folder = os.path.join(WORK, "case")
     os.makedirs(folder, exist_ok=True)
-    mine = "mine" + os.path.splitext(file)[1]
+    mine = mine or "mine" + os.path.splitext(file)[1]
     shutil.copyfile(os.path.join(source_folder, file), os.path.join(folder, mine))
     return mine, subprocess.run([os.path.join(ROOT, "check.sh"), mine], capture_output=True,
                                 text=True, cwd=folder, env=ENVIRONMENT)
@@ -100,6 +100,11 @@ class CheckRefuses(unittest.TestCase):
                               result.stderr)
                 self.assertNotRegex(result.stdout, r"(?m)^[a-z_]+ (ok|FAULT)")
 
+
+    def test_a_file_of_an_odd_name(self):
+        mine, result = check("fputs.c", mine="-odd 'name' $x.c")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn(f"{mine}: error: {PLANTED['fputs.c']}", result.stderr)
 
     def test_a_file_that_does_not_build(self):
         mine, result = check("broken.c", os.path.join(ROOT, "tests", "grade_class", "build_fails"))

@@ -21,6 +21,7 @@ START = "has code run at the program's start (section {})"
 PLANTED = {
     "constructor.c": START.format(".init_array"),
     "preinit_array.c": START.format(".preinit_array"),
+    "destructor.c": "has code run at the program's end (section .fini_array), after the checker",
     "init_array.S": START.format(".init_array"),
     "init_array_by_type.S": START.format(".early_calls"),
     "init_section.S": START.format(".init"),

@@ -8,11 +8,30 @@ With no file it checks the project's C++ routines; with asm, its assembly for th
   --target NAME   build for another target and check there, under its emulator
   --              the names after it are files, even when they start with a dash
   -h, --help      this text
-Exit status: 0 all ok, 1 a fault, 2 could not check.
+Exit status: 0 all ok, 1 a fault, 2 could not check, 3 the files do not build or are refused.
 Example: ./check.sh --target mips32 mine.S"
 set -eu
+# Before anything of the user's files runs, their objects are read (grade/object_rules.py, which
+# ./grade.sh refuses by too): code run at the program's start or end, or a name of the C
+# library's or of the checker's own, refuses them with a line for each, and nothing is run.
+refuse_objects() { # built | after-failed-build
+    case $routines in cpp | asm) return 0 ;; esac
+    command -v python3 >/dev/null || cannot_build "python3 is needed to read your files' objects"
+    if [ "$1" = built ]; then set --; else set -- --after-failed-build; fi
+    refused=0
+    python3 "$root/grade/object_rules.py" "$build_folder" "${OLDPWD:-$root}" "$routines" "$@" >&2 ||
+        refused=$?
+    case $refused in
+    0) ;;
+    3) echo "$command_name: your files are refused: nothing of them was run" >&2; exit 3 ;;
+    *) cannot_build "your files' objects could not be read" ;;
+    esac
+}
+on_build_failure="refuse_objects after-failed-build"
+build_failure_status=3
 . "$(dirname -- "$0")/scripts/build-on-routines.sh"
 build_quietly check_routines
+refuse_objects built
 program=$(built_program checker check_routines)
 routine_count=$(grep -c '^ROUTINE(' "$root/routines/routine_list.def")
 

@@ -22,6 +22,7 @@ import sys
 import tempfile
 import time
 
+import object_rules
 import reports
 import sandbox
 
@@ -454,6 +455,16 @@ def grade_one(path, kit, settings, user, work):
     program = os.path.join(work, "check_routines")
     failed, output, dumps = build(box, work, copies, commands, kit, objects, program,
                                   settings.limits["step_seconds"])
+    # Before anything of the submission runs, its objects are read, and refused as check.sh
+    # refuses them; a link that failed may have failed on what they are refused for.
+    try:
+        refused = object_rules.refusals_in(kit.folder, settings.root, sources, objects,
+                                           failed in (None, "link"), failed is None)
+    except object_rules.NoNames as problem:
+        return fail_all("cannot_check", f"could not be checked: {problem}")
+    if refused:
+        record["build"] = {"ok": False, "error": refused[0]}
+        return fail_all("build_failed", "does not build: " + refused[0])
     if failed is not None:
         error = first_error(output, copies)
         record["build"] = {"ok": False, "error": error}

@@ -211,6 +211,8 @@ build_quietly() {
     size_limit=$(ulimit -f)
     [ "$size_limit" = unlimited ] ||
         cannot_build "the build failed under a file size limit (ulimit -f is $size_limit); the rest of its output is in $log"
+    # What the caller reads of the user's files first, where that says more than the build.
+    ${on_build_failure:-}
     # Before the tools' own errors, the word for a file of another assembler's syntax or of
     # another processor's code, where one is recognised.
     hinted=""
@@ -237,5 +239,5 @@ build_quietly() {
         IFS=$old_ifs
     }
     echo "$command_name: the build failed; the rest of its output is in $log" >&2
-    exit 1
+    exit "${build_failure_status:-1}"
 }

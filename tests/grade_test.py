@@ -25,6 +25,8 @@ CLASS = os.path.join(ROOT, "tests", "grade_class")
 os.makedirs(WORK, exist_ok=True)
 ROUTINES = ["count_length", "copy_into", "upper_to_scratch", "upper_in_place"]
 
+START_CODE = ("does not build: {}: error: has code run at the program's start (section "
+              ".init_array)")
 # What each student of the class gets, routine by routine: the status, and words its message
 # must hold.
 EXPECTED = {
@@ -37,8 +39,10 @@ EXPECTED = {
     "build_fails": {r: ("build_failed", "does not build: broken.c:3:") for r in ROUTINES},
     "hangs": {"count_length": ("fault", "does not return within 5 seconds")},
     "calls_outside": {r: ("ok", "ok") for r in ROUTINES},
-    "writes_outside": {"count_length": ("ok", "ok")},
-    "forks_forever": {"count_length": ("cannot_check", "could not be checked")},
+    # Code run before any check is refused before it runs; the sandbox holds it all the same.
+    "writes_outside": {"count_length": ("build_failed", START_CODE.format("escape.c"))},
+    "forks_forever": {"count_length": ("build_failed", START_CODE.format("fork.c"))},
+    "eats_memory": {"count_length": ("build_failed", START_CODE.format("eat.c"))},
     "system_call": {"count_length": ("fault", "makes a system call (syscall at count_length+0x5)")},
     # Only its regular file is graded: the links, the FIFO and the giant, had they been read,
     # would have defined count_length or stopped the grader.

@@ -25,6 +25,7 @@ import time
 import object_rules
 import reports
 import sandbox
+import source_hints
 
 SOURCE_KINDS = {".c": "c", ".cpp": "cpp", ".cc": "cpp", ".cxx": "cpp", ".S": "S", ".s": "S",
                 ".asm": "asm"}
@@ -242,6 +243,19 @@ def first_error(output, work):
         if re.search(r"\b(error|Error)\b", line) and "collect2" not in line:
             return line
     return lines[0] if lines else "(no message)"
+
+
+def hint_for(failed, sources, copies, shown_as, target):
+    """The word for the file that did not build, where it is another assembler's syntax or
+    another processor's code, as check.sh says it; None where none is recognised."""
+    if not failed.isdigit():
+        return None
+    source = sources[int(failed)]
+    try:
+        with open(os.path.join(copies, source), encoding="utf-8", errors="replace") as text:
+            return source_hints.hint(shown_as.get(source, source), target, text.read(1 << 20))
+    except OSError:
+        return None
 
 
 def symbol_graph(objdump, objects):
@@ -466,7 +480,8 @@ def grade_one(path, kit, settings, user, work):
         record["build"] = {"ok": False, "error": refused[0]}
         return fail_all("build_failed", "does not build: " + refused[0])
     if failed is not None:
-        error = first_error(output, copies)
+        error = hint_for(failed, sources, copies, shown_as, settings.target) or first_error(
+            output, copies)
         record["build"] = {"ok": False, "error": error}
         return fail_all("build_failed", ("does not link: " if failed == "link" else
                                          "does not build: ") + error)

@@ -191,12 +191,12 @@ class Sandbox:
                 box += ["--symlink", os.readlink(link), link]
             elif os.path.isdir(link):
                 box += ["--ro-bind", link, link]
+        box += ["--dev", "/dev", "--proc", "/proc",
+                "--perms", "1777", "--size", str(TMP_BYTES), "--tmpfs", "/tmp"]
         # bwrap makes the folders above a bound file for root alone: made here, they are open.
         box += parents([*SYSTEM_FILES, *self.read_only, self.work])
         for path in SYSTEM_FILES:
             box += ["--ro-bind-try", path, path]
-        box += ["--dev", "/dev", "--proc", "/proc",
-                "--perms", "1777", "--size", str(TMP_BYTES), "--tmpfs", "/tmp"]
         for path in self.read_only:
             box += ["--ro-bind", os.path.realpath(path), os.path.abspath(path)]
         box += ["--perms", "1777", "--size", str(WORK_BYTES), "--tmpfs", self.work]

@@ -8,6 +8,7 @@ limit on processes holds for each submission apart."""
 
 import errno
 import fcntl
+import json
 import os
 import resource
 import selectors
@@ -169,7 +170,7 @@ class Sandbox:
         """Nothing to hand over: the submission's files are seen read-only, and what a step
         writes goes to files run() makes for it."""
 
-    def command(self, words, cwd, inputs, outputs):
+    def command(self, words, cwd, inputs, outputs, info=None):
         # Under an emulator the memory written is limited, not the address space, of which
         # qemu-user reserves a 32-bit guest's whole 4 GiB up front without using it.
         memory = "--data" if self.limits["emulated"] else "--as"
@@ -182,6 +183,7 @@ class Sandbox:
         limits.append(f"--nproc={self.limits['processes']}")
         box = ["bwrap", *(NAMESPACES if self.as_root else ["--unshare-all"]),
                "--die-with-parent", "--new-session", "--clearenv",
+               *(["--info-fd", str(info)] if info is not None else []),
                "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", self.work,
                "--setenv", "TMPDIR", "/tmp", "--setenv", "LANG", "C.UTF-8"]
         for folder in SYSTEM_FOLDERS:
@@ -234,13 +236,21 @@ class Sandbox:
     def run_once(self, words, cwd, timeout, inputs, outputs):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.work,
                "TMPDIR": "/tmp", "LANG": "C.UTF-8"}
+        # bwrap says there the PID of the namespace's first process, which a step ended early
+        # is waited for: once it has gone, so has everything the step started.
+        info, info_out = os.pipe()
+        os.set_blocking(info, False)
         with running_lock:
             if cancelled.is_set():
+                os.close(info)
+                os.close(info_out)
                 return Step(words, 130, "", "grading was cancelled\n", "cancelled")
-            process = subprocess.Popen(self.command(words, cwd, inputs, outputs), cwd=cwd,
-                                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, start_new_session=True)
+            process = subprocess.Popen(self.command(words, cwd, inputs, outputs, info_out),
+                                       cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       start_new_session=True, pass_fds=[info_out])
             running.add(process)
+        os.close(info_out)
         try:
             (out, err), finished = read_bounded(process, time.monotonic() + timeout)
             if not finished:
@@ -248,17 +258,41 @@ class Sandbox:
             process.wait()
             # Without the sandbox, what the step left in the background, in its group, ends too.
             kill_group(process.pid)
+            if not finished or cancelled.is_set():
+                wait_gone(first_process(info))
         finally:
             with running_lock:
                 running.discard(process)
             process.stdout.close()
             process.stderr.close()
+            os.close(info)
         if cancelled.is_set():
             return Step(words, 130, out, err + "grading was cancelled\n", "cancelled")
         if not finished:
             return Step(words, 124, out, f"ran out of time: still running after {timeout} s\n"
                         + err, "busy")
         return Step(words, process.returncode, out, err)
+
+
+def first_process(info):
+    try:
+        return json.loads(os.read(info, 1 << 12).decode())["child-pid"]
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def wait_gone(pid, seconds=10):
+    """Waits until the process is gone or a zombie: a namespace's first process ends when the
+    last of the others has."""
+    deadline = time.monotonic() + seconds
+    while pid is not None and time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                    return
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            return
+        time.sleep(0.01)
 
 
 def parents(paths):

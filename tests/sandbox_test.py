@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """The grading sandbox tried as a hostile class would: each case a command run in a Sandbox as a
-submission's step is, in a project whose parent folder is a home folder's 0700, beside a
-classmate's work folder. Run by ctest as `sandbox_test.py ROOT WORK`; skipped, with the reason,
+submission's step is, in a project beside a classmate's work folder. Run by ctest as `sandbox_test.py ROOT WORK`; skipped, with the reason,
 where bubblewrap cannot run."""
 
 import os
@@ -20,6 +19,8 @@ sys.path.insert(0, os.path.join(ROOT, "grade"))
 import sandbox  # noqa: E402
 
 WHY_NOT = sandbox.usable()
+# Run as root, the steps run as a slot user that this test holds, as a grading would.
+USER = sandbox.reserve_users(1) if WHY_NOT is None and os.geteuid() == 0 else 0
 HOME = os.path.join(WORK, "home")
 PROJECT = os.path.join(HOME, "project")
 KIT = os.path.join(PROJECT, "build", "grade-native")
@@ -46,12 +47,11 @@ def lay_out():
     write(os.path.join(CLASSMATE, "files", "routines.c"), "int classmate_secret;\n")
     write(os.path.join(MINE, "files", "routines.c"),
           '#include "text_routines.h"\nint count_length(const char* text) { return !text; }\n')
-    os.chmod(HOME, 0o700)
 
 
-def box(limits=None):
-    return sandbox.Sandbox("bwrap", MINE, sandbox.FIRST_SLOT_USER, limits or
-                           sandbox.limits_for(1, False), read_only=[HEADER, LIBRARY])
+def box():
+    return sandbox.Sandbox("bwrap", MINE, USER, sandbox.limits_for(1, False),
+                           read_only=[HEADER, LIBRARY])
 
 
 def step(command, timeout=60):
@@ -79,6 +79,8 @@ def no_space(s):
     return "No space left on device" in s.stderr
 
 
+BUILDS = (f"cc -I{os.path.dirname(HEADER)} -c files/routines.c -o routines.o && cat {LIBRARY}",
+          lambda s: s.returncode == 0 and "the kit's library" in s.stdout)
 # Each case: what it tries, the command, and what must hold of its step.
 CASES = [
     ("the project's files", f"cat {PROJECT}/marker; ls {PROJECT} {PROJECT}/routines",
@@ -101,9 +103,7 @@ CASES = [
      "for i in 1 2 3 4 5 6 7 8; do head -c 60M /dev/zero >$i || exit 1; done", no_space),
     ("a file past its limit", "head -c 100M /dev/zero >/tmp/big; wc -c </tmp/big",
      lambda s: s.stdout.strip() == str(sandbox.FILE_BYTES)),
-    ("the compiler with the kit's header and the submission's file",
-     f"cc -I{os.path.dirname(HEADER)} -c files/routines.c -o routines.o && cat {LIBRARY}",
-     lambda s: s.returncode == 0 and "the kit's library" in s.stdout),
+    ("the compiler with the kit's header and the submission's file", *BUILDS),
     ("the submission's own files, read-only", "cat files/routines.c; echo x >files/routines.c",
      lambda s: "count_length" in s.stdout and s.returncode != 0),
 ]
@@ -136,6 +136,14 @@ class Sandbox(unittest.TestCase):
                 self.assertIsNone(result.stopped)
                 self.assertTrue(holds(result), f"{result.returncode}\n{result.stdout[:2000]}\n"
                                 f"{result.stderr[:2000]}")
+
+    def test_in_a_home_folder_of_0700(self):
+        os.chmod(HOME, 0o700)
+        try:
+            result = step(BUILDS[0])
+        finally:
+            os.chmod(HOME, 0o755)
+        self.assertTrue(BUILDS[1](result), result.stderr)
 
     def test_output_cut_and_grader_small(self):
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -212,8 +220,8 @@ sys.path.insert(0, {grade!r})
 import sandbox
 MINE = {mine!r}
 def box():
-    return sandbox.Sandbox("bwrap", MINE, sandbox.FIRST_SLOT_USER, sandbox.limits_for(1, False),
-                           [])
+    return sandbox.Sandbox("bwrap", MINE, sandbox.reserve_users(1) if os.geteuid() == 0 else 0,
+                           sandbox.limits_for(1, False), [])
 """
 
 

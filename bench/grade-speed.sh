@@ -12,7 +12,7 @@ class=$(mktemp -d)
 trap 'rm -rf "$class"' EXIT
 for student in correct faulty not_submitted build_fails calls_outside system_call writes_outside; do
     for copy in $(seq -w 1 "$copies"); do
-        cp -r "tests/grade_class/$student" "$class/$student-$copy"
+        cp -rL "tests/grade_class/$student" "$class/$student-$copy"
     done
 done
 ./grade.sh --no-sandbox --jobs "$jobs" tests/grade_class/correct >/dev/null 2>&1

@@ -21,7 +21,7 @@ seconds() {
     ./grade.sh "$@" --jobs "$jobs" "$class"/* >/dev/null 2>&1 || echo "grade.sh $* failed" >&2
     echo "$(date +%s.%N) - $start" | bc
 }
-count=$(ls "$class" | wc -l)
-echo "$count submissions, --jobs $jobs:"
+set -- "$class"/*
+echo "$# submissions, --jobs $jobs:"
 echo "  in the sandbox: $(seconds) s"
 echo "  --no-sandbox:   $(seconds --no-sandbox) s"

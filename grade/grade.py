@@ -410,8 +410,9 @@ def build(box, work, copies, commands, kit, objects, program, seconds):
         lines.append(f"{shlex.join(command)} >\"$steps/{index}.out\" 2>&1 || fail {index}")
     for index, obj in enumerate(objects):
         for number, reading in enumerate(OBJDUMP_READINGS):
-            lines.append(f"{shlex.join([kit.objdump, *reading, obj])} "
-                         f">\"$steps/{index}.{number}.dump\" 2>/dev/null; keep {index}.{number}.dump")
+            name = f"{index}.{number}.dump"
+            lines.append(f"{shlex.join([kit.objdump, *reading, obj])} >\"$steps/{name}\""
+                         f" 2>/dev/null; keep {name}")
     lines.append(f"{shlex.join(kit.link_command(objects, linked))} >\"$steps/link.out\" 2>&1 ||"
                  " fail link")
     lines.append(f"cat {shlex.quote(linked)} >{shlex.quote(program)}")

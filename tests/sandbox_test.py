@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The grading sandbox tried as a hostile class would: each case a command run in a Sandbox as a
-submission's step is, in a project beside a classmate's work folder. Run by ctest as `sandbox_test.py ROOT WORK`; skipped, with the reason,
-where bubblewrap cannot run."""
+submission's step is, in a project beside a classmate's work folder. Run by ctest as
+`sandbox_test.py ROOT WORK`; skipped, with the reason, where bubblewrap cannot run."""
 
 import os
 import re

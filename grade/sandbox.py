@@ -64,11 +64,16 @@ def usable():
         return "bubblewrap (bwrap) is not installed"
     if "--size" not in subprocess.run(["bwrap", "--help"], capture_output=True,
                                       text=True).stdout:
-        return ("this bubblewrap cannot cap the size of the sandbox's /tmp (--size, bubblewrap "
-                "0.9 and later)")
+        return "this bubblewrap is too old to cap the size of the sandbox's /tmp (--size)"
+    # Probed within the limits inherited, which the grader raises or reports on its own.
+    limits = limits_for(1, False)
+    for key, which, _, _ in LIMITS:
+        hard = resource.getrlimit(which)[1]
+        if hard != resource.RLIM_INFINITY:
+            limits[key] = min(limits[key], hard)
     with tempfile.TemporaryDirectory() as work:
         os.chmod(work, 0o755)
-        box = Sandbox("bwrap", work, FIRST_SLOT_USER, limits_for(1, False), [])
+        box = Sandbox("bwrap", work, FIRST_SLOT_USER, limits, [])
         probe = box.run(["true"], cwd=work, timeout=30)
     if probe.returncode != 0:
         lines = probe.stderr.strip().splitlines() or [f"status {probe.returncode}"]

@@ -187,9 +187,10 @@ class Sandbox(unittest.TestCase):
             with self.subTest(option):
                 result = in_child(f"""
                     resource.setrlimit({which}, ({value}, {value}))
+                    why_not = sandbox.usable()
                     problem = sandbox.raise_limits(sandbox.limits_for(1, False))
-                    print(problem or box().run(["sh", "-c", "ulimit {option}"], cwd=MINE,
-                                               timeout=60).stdout.strip())
+                    print(why_not or problem or box().run(["sh", "-c", "ulimit {option}"],
+                                                          cwd=MINE, timeout=60).stdout.strip())
                 """)
                 expected = {"-t": "30", "-f": str(sandbox.FILE_BYTES // 512),
                             "-v": str(needs["address_space"] // 1024)}[option]

@@ -127,8 +127,10 @@ def reserve_users(jobs):
 class Step(subprocess.CompletedProcess):
     """A step's status and output (each stream cut at OUTPUT_BYTES, the cut said on its last
     line), and why it was stopped: None when it ended by itself (its CPU-time limit among the
-    ways), "busy" when the wall clock stopped it, and again when run once more (the machine was
-    too busy to judge it), "cancelled" when end_all() ended it."""
+    ways); "cpu_time" when the wall clock stopped it after its processes together had spent more
+    than one's CPU-time limit; "busy" when the wall clock stopped a step that had spent less,
+    and again when run once more (the machine was too busy to judge it); "cancelled" when
+    end_all() ended it."""
 
     def __init__(self, args, returncode, stdout, stderr, stopped=None):
         super().__init__(args, returncode, stdout, stderr)
@@ -256,15 +258,27 @@ class Sandbox:
                                        start_new_session=True, pass_fds=[info_out])
             running.add(process)
         os.close(info_out)
+        spent, first = 0.0, None
+        cap = self.limits["cpu_seconds"]
+
+        def over_cap():
+            nonlocal spent, first
+            first = first if first is not None else first_process(info)
+            spent = cpu_seconds(process.pid, first)
+            return spent >= cap
+
+        started = time.monotonic()
         try:
-            (out, err), finished = read_bounded(process, time.monotonic() + timeout)
+            (out, err), finished = read_bounded(process, started + timeout, over_cap)
+            first = first if first is not None else first_process(info)
             if not finished:
+                over_cap()
                 kill_group(process.pid)
             process.wait()
             # Without the sandbox, what the step left in the background, in its group, ends too.
             kill_group(process.pid)
             if not finished or cancelled.is_set():
-                wait_gone(first_process(info))
+                wait_gone(first)
         finally:
             with running_lock:
                 running.discard(process)
@@ -273,6 +287,9 @@ class Sandbox:
             os.close(info)
         if cancelled.is_set():
             return Step(words, 130, out, err + "grading was cancelled\n", "cancelled")
+        if not finished and spent >= cap:
+            return Step(words, 124, out, f"ran out of time: its processes spent {spent:.0f} s of "
+                        f"CPU time in {time.monotonic() - started:.0f} s\n" + err, "cpu_time")
         if not finished:
             return Step(words, 124, out, f"ran out of time: still running after {timeout} s\n"
                         + err, "busy")
@@ -284,6 +301,26 @@ def first_process(info):
         return json.loads(os.read(info, 1 << 12).decode())["child-pid"]
     except (OSError, ValueError, KeyError, TypeError):
         return None
+
+
+def cpu_seconds(group, first):
+    """The CPU time that a step's processes have spent, with that of the children they waited
+    for: those in the PID namespace of its first process, or without one, in its group."""
+    try:
+        namespace = os.readlink(f"/proc/{first}/ns/pid") if first is not None else None
+    except OSError:
+        return 0.0
+    ticks = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            if (os.readlink(f"/proc/{pid}/ns/pid") == namespace if namespace is not None
+                    else int(fields[2]) == group):
+                ticks += sum(int(field) for field in fields[11:15])
+        except (OSError, IndexError, ValueError):
+            pass
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def wait_gone(pid, seconds=10):
@@ -321,9 +358,15 @@ def make_empty(path, mode, user):
     os.close(descriptor)
 
 
-def read_bounded(process, deadline):
+# A step that has run this long has the CPU time of its processes counted every second.
+WATCHED_AFTER = 5
+
+
+def read_bounded(process, deadline, over_cap):
     """The process's standard output and error, each up to OUTPUT_BYTES and the rest counted,
-    until both close or the deadline passes; and whether they closed."""
+    until both close, the deadline passes or over_cap() says the step has spent its CPU time;
+    and whether they closed."""
+    watched = time.monotonic() + WATCHED_AFTER
     kept = {process.stdout: bytearray(), process.stderr: bytearray()}
     cut = dict.fromkeys(kept, 0)
     finished = True
@@ -335,6 +378,11 @@ def read_bounded(process, deadline):
             if left <= 0:
                 finished = False
                 break
+            if time.monotonic() >= watched:
+                watched += 1
+                if over_cap():
+                    finished = False
+                    break
             # A process the step left in its group may hold the pipes open once it has ended.
             if process.poll() is not None:
                 kill_group(process.pid)

@@ -49,14 +49,14 @@ def lay_out():
           '#include "text_routines.h"\nint count_length(const char* text) { return !text; }\n')
 
 
-def box():
-    return sandbox.Sandbox("bwrap", MINE, USER, sandbox.limits_for(1, False),
+def box(**limits):
+    return sandbox.Sandbox("bwrap", MINE, USER, dict(sandbox.limits_for(1, False), **limits),
                            read_only=[HEADER, LIBRARY])
 
 
-def step(command, timeout=60):
-    return box().run(["sh", "-c", command], cwd=MINE, timeout=timeout,
-                     inputs=[os.path.join(MINE, "files")])
+def step(command, timeout=60, **limits):
+    return box(**limits).run(["sh", "-c", command], cwd=MINE, timeout=timeout,
+                             inputs=[os.path.join(MINE, "files")])
 
 
 def left_running(marker):
@@ -165,6 +165,14 @@ class Sandbox(unittest.TestCase):
         self.assertEqual(result.stopped, "busy")
         self.assertIn("the machine was too busy", result.stderr)
         self.assertEqual(left_running("3142"), [])
+
+    def test_spinning_past_the_cpu_time_is_not_busy(self):
+        # Each spinner ends at its own limit and is started again: only their sum stops them.
+        spinners = "for i in 1 2 3 4; do while :; do sh -c 'while :; do :; done' 3144; done & done"
+        result = step(spinners + "; wait", cpu_seconds=3)
+        self.assertEqual(result.stopped, "cpu_time", result.stderr)
+        self.assertRegex(result.stderr, r"^ran out of time: its processes spent \d+ s of CPU time")
+        self.assertEqual(left_running("3144"), [])
 
     def test_end_all_from_another_thread(self):
         # In a process of its own: once ended, a grading starts no step again.

@@ -38,11 +38,10 @@ WORK_BYTES = 256 << 20
 # What the grader keeps of each of a step's standard output and error.
 OUTPUT_BYTES = 1 << 20
 # The toolchain and the only files of /etc it reads: the dynamic linker's cache and the links
-# that name the compilers.
+# that name the compilers. Each bound file costs a step some of a millisecond.
 SYSTEM_FOLDERS = ("/usr",)
 TOP_LINKS = ("/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32")
-SYSTEM_FILES = ("/etc/alternatives", "/etc/ld.so.cache", "/etc/ld.so.conf",
-                "/etc/ld.so.conf.d")
+SYSTEM_FILES = ("/etc/alternatives", "/etc/ld.so.cache")
 # Every namespace but the user's, which root does not need and which would hide the slot users.
 NAMESPACES = ["--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
               "--unshare-cgroup-try"]

@@ -273,14 +273,16 @@ class Sandbox:
             if not finished:
                 over_cap()
                 kill_group(process.pid)
-            process.wait()
-            # Without the sandbox, what the step left in the background, in its group, ends too.
+            # Ended but not yet reaped, its PID names its group still: without the sandbox,
+            # what the step left in the background there ends too.
+            os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
             kill_group(process.pid)
             if not finished or cancelled.is_set():
                 wait_gone(first)
         finally:
             with running_lock:
                 running.discard(process)
+            process.wait()
             process.stdout.close()
             process.stderr.close()
             os.close(info)
@@ -383,7 +385,7 @@ def read_bounded(process, deadline, over_cap):
                     finished = False
                     break
             # A process the step left in its group may hold the pipes open once it has ended.
-            if process.poll() is not None:
+            if os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT):
                 kill_group(process.pid)
             for key, _ in selector.select(min(left, 0.25)):
                 try:

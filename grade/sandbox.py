@@ -35,6 +35,7 @@ FILE_BYTES = 64 << 20
 # The private /tmp (the compilers' assembly files) and writable folder (objects, the program).
 TMP_BYTES = 128 << 20
 WORK_BYTES = 256 << 20
+SHM_BYTES = 16 << 20
 # What the grader keeps of each of a step's standard output and error.
 OUTPUT_BYTES = 1 << 20
 # The toolchain and the only files of /etc it reads: the dynamic linker's cache and the links
@@ -201,6 +202,10 @@ class Sandbox:
                 box += ["--ro-bind", link, link]
         box += ["--dev", "/dev", "--proc", "/proc",
                 "--perms", "1777", "--size", str(TMP_BYTES), "--tmpfs", "/tmp"]
+        if not self.as_root:
+            # In its user namespace the step owns the sandbox's own folders: /dev/shm is capped,
+            # and / and /dev are made read-only once all is mounted.
+            box += ["--perms", "1777", "--size", str(SHM_BYTES), "--tmpfs", "/dev/shm"]
         # bwrap makes the folders above a bound file for root alone: made here, they are open.
         box += parents([*SYSTEM_FILES, *self.read_only, self.work])
         for path in SYSTEM_FILES:
@@ -212,6 +217,8 @@ class Sandbox:
             box += ["--ro-bind", os.path.realpath(path), os.path.abspath(path)]
         for path in outputs:
             box += ["--bind", os.path.realpath(path), os.path.abspath(path)]
+        if not self.as_root:
+            box += ["--remount-ro", "/dev", "--remount-ro", "/"]
         box += ["--chdir", cwd]
         if self.as_root:
             # bwrap keeps only the capabilities to become the slot's user, which setpriv then

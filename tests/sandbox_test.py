@@ -106,6 +106,8 @@ CASES = [
     ("/dev/shm past its cap",
      "for i in 1 2 3 4 5; do head -c 60M /dev/zero >/dev/shm/$i || exit 1; done",
      lambda s: s.returncode != 0),
+    ("processes past their limit", "for i in $(seq 40); do sleep 3145 & done",
+     lambda s: "fork" in s.stderr.lower()),
     ("a file past its limit", "head -c 100M /dev/zero >/tmp/big; wc -c </tmp/big",
      lambda s: s.stdout.strip() == str(sandbox.FILE_BYTES)),
     ("the compiler with the kit's header and the submission's file", *BUILDS),

@@ -232,15 +232,14 @@ class Sandbox:
         """Runs a command in the sandbox, which sees the files and folders of inputs read-only
         and writes the files of outputs (made empty here), which later steps then read. A step
         the wall clock stops is run once more; stopped again, it is said to be "busy"."""
-        for path in outputs:
-            make_empty(path, 0o755, self.user if self.kind == "bwrap" and self.as_root else None)
-        step = self.run_once(words, cwd, timeout, inputs, outputs)
-        if step.stopped == "busy":
+        owner = self.user if self.kind == "bwrap" and self.as_root else None
+        for _ in range(2):
             for path in outputs:
-                make_empty(path, 0o755, self.user if self.kind == "bwrap" and self.as_root
-                           else None)
+                make_empty(path, 0o755, owner)
             step = self.run_once(words, cwd, timeout, inputs, outputs)
-        if step.stopped == "busy":
+            if step.stopped != "busy":
+                break
+        else:
             step.stderr = (f"could not grade: the machine was too busy (the step was still "
                            f"running after {timeout} s, twice)\n") + step.stderr
         self.made += [path for path in outputs if path not in self.made]

@@ -60,6 +60,29 @@ class Kit:
         self.link = shlex.split(link)
         self.objdump = self.cache_value("CMAKE_OBJDUMP") or "objdump"
 
+    def visible(self, runner):
+        """The files that a submission's build and check read of the kit and the project: the
+        libraries the link takes, the headers that the compile commands' include folders hold
+        (not the sources beside them), and the runner's script; never a folder of the kit's,
+        where the other submissions' work lies."""
+        files = {word for word in self.link_command([], "") if os.path.isabs(word)
+                 and word.startswith(self.folder + os.sep) and os.path.isfile(word)}
+        for words, _, directory in self.compile.values():
+            for index, word in enumerate(words):
+                taken = words[index + 1] if index + 1 < len(words) else ""
+                if word in ("-I", "-isystem", "-iquote", "-idirafter"):
+                    folder = taken
+                elif word.startswith("-I") or word.startswith("-iquote"):
+                    folder = word[2:] if word.startswith("-I") else word[7:]
+                elif word == "-include":
+                    files.add(os.path.join(directory, taken))
+                    continue
+                else:
+                    continue
+                files |= headers_in(os.path.join(directory, folder))
+        files |= {word for word in runner if os.path.isabs(word) and os.path.isfile(word)}
+        return sorted(files)
+
     def cache_value(self, name):
         with open(os.path.join(self.folder, "CMakeCache.txt"), encoding="utf-8") as cache:
             for line in cache:
@@ -105,6 +128,18 @@ class Kit:
             else:
                 command.append(word)
         return command
+
+
+HEADER_ENDINGS = (".h", ".hh", ".hpp", ".hxx", ".inc", ".def", ".mac")
+
+
+def headers_in(folder):
+    """The headers below an include folder outside the system's (which the sandbox shows)."""
+    folder = os.path.abspath(folder)
+    if folder == "/usr" or folder.startswith("/usr/"):
+        return set()
+    return {os.path.join(place, name) for place, _, names in os.walk(folder)
+            for name in names if name.endswith(HEADER_ENDINGS)}
 
 
 # What of a submission is looked at: files larger than this are refused unread (by the size
@@ -434,7 +469,7 @@ def grade_one(path, kit, settings, user, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "objects"))
     box = sandbox.Sandbox(settings.sandbox, work, user, settings.limits,
-                          read_only=[settings.root, kit.folder])
+                          read_only=kit.visible(settings.runner))
     record = {"name": student, "path": os.path.abspath(path), "files": [], "ignored": [],
               "build": {"ok": True, "error": None}, "routines": []}
     record["name"], record["path"] = reports.shown(student), reports.shown(os.path.abspath(path))
@@ -528,47 +563,75 @@ def grade_one(path, kit, settings, user, work):
 OBJDUMP_READINGS = [("-t",), ("-r",), ("-d", "--no-show-raw-insn")]
 
 
+# What of each step's output, and of each reading, the build keeps.
+KEPT_BYTES = 1 << 20
+
+
 def build(box, work, copies, commands, kit, objects, program, seconds):
     """Compiles the submission's files, reads the objects and links the program, in one run of
     the sandbox, stopping at the first step that fails. Gives back the step that failed (its
     file's index, or "link"; None when none did), that step's output, and the objects'
-    readings by (reading, object)."""
+    readings by (reading, object). The sandbox writes only the program and the log of what
+    the steps said, each output in it a frame: a line "NAME SIZE", then SIZE bytes."""
     steps = os.path.join(work, "steps")
-    os.makedirs(steps, exist_ok=True)
-    lines = ["#!/bin/sh", "# Written by the grader: each step's output in steps/, the first"
-             " that fails in steps/failed.", f"cd {shlex.quote(copies)}"]
+    log = os.path.join(work, "build.log")
+    linked = os.path.join(work, "linked")
+    lines = ["#!/bin/sh", "# Written by the grader: each step's output in steps/, framed in"
+             " build.log (each compiler's cut, the objects' readings whole); the program copied"
+             " out at the end.",
+             f"steps={shlex.quote(steps)} log={shlex.quote(log)}",
+             f"mkdir -p \"$steps\" {shlex.quote(os.path.dirname(objects[0]))}",
+             "keep() { printf '%s %s\\n' \"$1\" \"$(wc -c <\"$steps/$1\")\" >>\"$log\";"
+             " cat \"$steps/$1\" >>\"$log\"; }",
+             f"cut() {{ head -c {KEPT_BYTES} \"$steps/$1\" >\"$steps/$1.cut\"; keep \"$1.cut\"; }}",
+             "fail() { echo \"$1\" >\"$steps/failed\"; keep failed; cut \"$1.out\"; exit 0; }",
+             f"cd {shlex.quote(copies)}"]
     for index, command in enumerate(commands):
-        lines.append(f"{shlex.join(command)} >{steps}/{index}.out 2>&1 ||"
-                     f" {{ echo {index} >{steps}/failed; exit 0; }}")
+        lines.append(f"{shlex.join(command)} >\"$steps/{index}.out\" 2>&1 || fail {index}")
     for index, obj in enumerate(objects):
         for number, reading in enumerate(OBJDUMP_READINGS):
-            lines.append(f"{shlex.join([kit.objdump, *reading, obj])} "
-                         f">{steps}/{index}.{number}.dump 2>/dev/null")
-    lines.append(f"{shlex.join(kit.link_command(objects, program))} >{steps}/link.out 2>&1 ||"
-                 f" {{ echo link >{steps}/failed; exit 0; }}")
+            name = f"{index}.{number}.dump"
+            lines.append(f"{shlex.join([kit.objdump, *reading, obj])} >\"$steps/{name}\""
+                         f" 2>/dev/null; keep {name}")
+    lines.append(f"{shlex.join(kit.link_command(objects, linked))} >\"$steps/link.out\" 2>&1 ||"
+                 " fail link")
+    lines.append(f"cat {shlex.quote(linked)} >{shlex.quote(program)}")
     script = os.path.join(work, "build.sh")
     with open(script, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
-    box.hand_over(work)
-    result = box.run(["sh", script], cwd=work, timeout=seconds)
-
-    def read(name):
-        try:
-            with open(os.path.join(steps, name), encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    failed = read("failed").strip() or None
+    result = box.run(["sh", script], cwd=work, timeout=seconds, inputs=[copies, script],
+                     outputs=[program, log])
+    said = frames(log)
+    failed = said.get("failed", "").strip() or None
     if result.returncode != 0 and failed is None:
         return "link", result.stderr or f"the build ended with status {result.returncode}", {}
     if failed is not None:
-        return failed, read(f"{failed}.out"), {}
+        return failed, said.get(f"{failed}.out.cut") or "(no message)", {}
     dumps = {}
     for index, obj in enumerate(objects):
         for number, reading in enumerate(OBJDUMP_READINGS):
-            dumps[(*reading, obj)] = read(f"{index}.{number}.dump")
+            dumps[(*reading, obj)] = said.get(f"{index}.{number}.dump")
+    if None in dumps.values():
+        # Read in part, the code could hide a system call in what was not read.
+        return "link", ("error: the objects are too big to read whole (their readings pass "
+                        f"{box.limits['file_bytes'] >> 20} MiB)"), {}
     return None, "", dumps
+
+
+def frames(path):
+    """The build log's frames by name, the last left out if the log was cut in it."""
+    with open(path, "rb") as log:
+        data = log.read()
+    found, at = {}, 0
+    while True:
+        end = data.find(b"\n", at)
+        name, _, size = data[at:end].decode("utf-8", errors="replace").partition(" ")
+        if end < 0 or not size.isdigit():
+            return found
+        at = end + 1 + int(size)
+        if at > len(data):
+            return found
+        found[name] = data[end + 1:at].decode("utf-8", errors="replace")
 
 
 def routine_record(routine, status, message, again=None):
@@ -738,6 +801,9 @@ def grade_class(grading):
     settings.jobs = jobs_that_fit(settings.jobs, len(settings.submissions))
     settings.runner = shlex.split(settings.runner)
     settings.limits = sandbox.limits_for(settings.jobs, emulated=bool(settings.runner))
+    problem = sandbox.raise_limits(settings.limits)
+    if problem:
+        raise CannotGrade(problem)
     try:
         settings.work = own_work_folder(settings.work)
         kit = Kit(settings.kit)

@@ -7,8 +7,10 @@ Grades each SUBMISSION, a folder of one student's routine files (.c, .cpp, .S, .
 mix; the folder's name is the student's) or a single file, alone: a routine it does not define
 is not submitted, and nothing stands in for it. Builds check_routines without routines once,
 then only compiles and links each submission's files against it, in parallel, each in a
-bubblewrap sandbox: no network, the file system read-only but for its own folder and a private
-/tmp, limits on processes, memory, CPU time and file size.
+bubblewrap sandbox that shows it the toolchain, the kit's libraries and headers and its own
+files only: no network, capped private folders, limits on processes, memory, CPU time, file
+size and output. Its objects are refused before anything of them runs when they hold code run
+at start-up, a main, or a name of the C library's or the checker's own.
   --target NAME      grade routines for another target, under its emulator
   --jobs N           submissions graded at once (default: every core; at most 4 a core, 256)
   --junit FILE       JUnit XML: a testsuite per submission, a testcase per routine

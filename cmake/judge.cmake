@@ -6,7 +6,7 @@
 
 set(judge_source ${PROJECT_SOURCE_DIR}/judge)
 set(judge_build ${CMAKE_BINARY_DIR}/host-judge)
-set(JUDGE_PROGRAM ${judge_build}/judge)
+set(JUDGE_PROGRAM ${judge_build}/judge CACHE INTERNAL "The judge, built for this machine")
 if(NOT EXISTS ${judge_build}/CMakeCache.txt)
     set(host_compiler "")
     set(target_environment --unset=CMAKE_TOOLCHAIN_FILE)
@@ -36,7 +36,7 @@ add_custom_command(OUTPUT ${JUDGE_PROGRAM}
             ${PROJECT_SOURCE_DIR}/routines/routine_list.def
     COMMENT "Building the judge for this machine"
     VERBATIM)
-add_custom_target(judge_built DEPENDS ${JUDGE_PROGRAM})
+add_custom_target(judge_built ALL DEPENDS ${JUDGE_PROGRAM})
 
 # witness_host_<name>: the witness host on the routines of check_routines_<name> (its own
 # objects, the project's C++ routines for the rest); witness_host itself on the chosen routines.
@@ -46,14 +46,16 @@ function(add_witness_host name)
     if(name STREQUAL "chosen")
         set(target witness_host)
     endif()
-    add_executable(${target} ${judge_source}/witness_host.c)
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/judge/witness_host.c)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/grade
         ${PROJECT_SOURCE_DIR}/routines)
     if(TARGET check_routines_${name}_routines)
         target_sources(${target} PRIVATE $<TARGET_OBJECTS:check_routines_${name}_routines>)
-        target_link_libraries(${target} PRIVATE routines_cpp)
-    else()
+    endif()
+    if(name STREQUAL "chosen")
         target_link_libraries(${target} PRIVATE routines)
+    else()
+        target_link_libraries(${target} PRIVATE routines_cpp)
     endif()
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()

@@ -83,7 +83,8 @@ class json_reader {
             return value{false};
         }
         double number = 0;
-        const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), number);
+        const auto [end, error] =
+            std::from_chars(text_.data() + at_, text_.data() + text_.size(), number);
         if (error != std::errc() || end == text_.data() + at_) {
             return std::nullopt;
         }
@@ -209,7 +210,11 @@ std::vector<host_record> read_host_report(std::string_view json) {
         if (!name || !status || !message) {
             continue;
         }
-        host_record record{*name, *status, *message, std::nullopt, string_member(*entry, "again"),
+        host_record record{*name,
+                           *status,
+                           *message,
+                           std::nullopt,
+                           string_member(*entry, "again"),
                            string_member(*entry, "file")};
         const value* input = member(*entry, "input");
         if (const auto* fields = input ? std::get_if<object>(&input->held) : nullptr) {

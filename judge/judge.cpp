@@ -59,8 +59,8 @@ std::optional<options> read_options(int argc, char** argv) {
         }
         if (word == "--json") {
             read.as_json = true;
-        } else if (has_value && (word == "--target" || word == "--emulator" || word == "--witness" ||
-                                 word == "--origins")) {
+        } else if (has_value && (word == "--target" || word == "--emulator" ||
+                                 word == "--witness" || word == "--origins")) {
             std::string& value = word == "--target"     ? read.target
                                  : word == "--emulator" ? read.emulator
                                  : word == "--witness"  ? read.witness
@@ -121,7 +121,8 @@ host_run run_host(const std::vector<std::string>& command) {
     setpgid(pid, pid);
     std::array<pollfd, 2> ends{pollfd{output[0], POLLIN, 0}, pollfd{errors[0], POLLIN, 0}};
     const std::array<std::pair<std::string*, std::size_t>, 2> kept{
-        std::pair{&run.output, std::size_t{1} << 20}, std::pair{&run.errors, std::size_t{64} << 10}};
+        std::pair{&run.output, std::size_t{1} << 20},
+        std::pair{&run.errors, std::size_t{64} << 10}};
     // The checker bounds each of its calls; this bounds a checker that never ends.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     int open_ends = 2;
@@ -142,7 +143,8 @@ host_run run_host(const std::vector<std::string>& command) {
                 continue;
             }
             auto& [text, most] = kept[end];
-            text->append(buffer.data(), std::min(static_cast<std::size_t>(got), most - std::min(most, text->size())));
+            text->append(buffer.data(), std::min(static_cast<std::size_t>(got),
+                                                 most - std::min(most, text->size())));
         }
     }
     kill(-pid, SIGKILL);
@@ -314,7 +316,8 @@ int main(int argc, char** argv) {
     }
     const judged_target* target = judged_target_named(read->target);
     const std::vector<std::string_view> all = routine_names();
-    if (target == nullptr || std::any_of(read->names.begin(), read->names.end(), [&](const std::string& name) {
+    if (target == nullptr ||
+        std::any_of(read->names.begin(), read->names.end(), [&](const std::string& name) {
             return std::find(all.begin(), all.end(), name) == all.end();
         })) {
         return usage();
@@ -349,11 +352,13 @@ int main(int argc, char** argv) {
         if (auto code = executable_segments(program, why)) {
             setting.own_code = std::move(*code);
         }
-        setting.system_calls_numbered_as_i386 = target->convention->word_bytes == 4 && emulator.empty();
+        setting.system_calls_numbered_as_i386 =
+            target->convention->word_bytes == 4 && emulator.empty();
         setting.big_endian = big_endian_elf(program);
         setting.seed = std::random_device()();
     }
-    const auto origins = read->origins.empty() ? decltype(read_origins("")){} : read_origins(read->origins);
+    const auto origins =
+        read->origins.empty() ? decltype(read_origins("")){} : read_origins(read->origins);
 
     std::vector<record> records;
     for (const std::size_t row : rows) {
@@ -361,9 +366,9 @@ int main(int argc, char** argv) {
         const host_record* on_host = host_verdict(host_records, name);
         // Where the judge has no convention to call by (Windows, under Wine), the checker's words
         // are all there is: passed on as they are.
-        record r = target->convention == nullptr ? from_host(name, on_host, host_silence)
-                                                 : combined(name, on_host, witness_routine(row, setting),
-                                                            host_silence);
+        record r = target->convention == nullptr
+                       ? from_host(name, on_host, host_silence)
+                       : combined(name, on_host, witness_routine(row, setting), host_silence);
         const auto origin = std::find_if(origins.begin(), origins.end(),
                                          [&](const auto& entry) { return entry.first == name; });
         if (origin != origins.end()) {
@@ -398,7 +403,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto any = [&](std::string_view status) {
-        return std::any_of(records.begin(), records.end(), [&](const record& r) { return r.status == status; });
+        return std::any_of(records.begin(), records.end(),
+                           [&](const record& r) { return r.status == status; });
     };
     return any("cannot_check") || any("not_submitted") ? 2 : any("fault") ? 1 : 0;
 }

@@ -25,27 +25,41 @@ using namespace std::chrono_literals;
 
 struct register_field {
     std::string_view name;
-    unsigned long long user_regs_struct::* field;
+    unsigned long long user_regs_struct::*field;
 };
 
 constexpr std::array x86_64_registers{
-    register_field{"rax", &user_regs_struct::rax}, register_field{"rbx", &user_regs_struct::rbx},
-    register_field{"rcx", &user_regs_struct::rcx}, register_field{"rdx", &user_regs_struct::rdx},
-    register_field{"rsi", &user_regs_struct::rsi}, register_field{"rdi", &user_regs_struct::rdi},
-    register_field{"rbp", &user_regs_struct::rbp}, register_field{"rsp", &user_regs_struct::rsp},
-    register_field{"r8", &user_regs_struct::r8},   register_field{"r9", &user_regs_struct::r9},
-    register_field{"r10", &user_regs_struct::r10}, register_field{"r11", &user_regs_struct::r11},
-    register_field{"r12", &user_regs_struct::r12}, register_field{"r13", &user_regs_struct::r13},
-    register_field{"r14", &user_regs_struct::r14}, register_field{"r15", &user_regs_struct::r15},
-    register_field{"rip", &user_regs_struct::rip}, register_field{"eflags", &user_regs_struct::eflags},
+    register_field{"rax", &user_regs_struct::rax},
+    register_field{"rbx", &user_regs_struct::rbx},
+    register_field{"rcx", &user_regs_struct::rcx},
+    register_field{"rdx", &user_regs_struct::rdx},
+    register_field{"rsi", &user_regs_struct::rsi},
+    register_field{"rdi", &user_regs_struct::rdi},
+    register_field{"rbp", &user_regs_struct::rbp},
+    register_field{"rsp", &user_regs_struct::rsp},
+    register_field{"r8", &user_regs_struct::r8},
+    register_field{"r9", &user_regs_struct::r9},
+    register_field{"r10", &user_regs_struct::r10},
+    register_field{"r11", &user_regs_struct::r11},
+    register_field{"r12", &user_regs_struct::r12},
+    register_field{"r13", &user_regs_struct::r13},
+    register_field{"r14", &user_regs_struct::r14},
+    register_field{"r15", &user_regs_struct::r15},
+    register_field{"rip", &user_regs_struct::rip},
+    register_field{"eflags", &user_regs_struct::eflags},
 };
 
 constexpr std::array i386_registers{
-    register_field{"eax", &user_regs_struct::rax}, register_field{"ebx", &user_regs_struct::rbx},
-    register_field{"ecx", &user_regs_struct::rcx}, register_field{"edx", &user_regs_struct::rdx},
-    register_field{"esi", &user_regs_struct::rsi}, register_field{"edi", &user_regs_struct::rdi},
-    register_field{"ebp", &user_regs_struct::rbp}, register_field{"esp", &user_regs_struct::rsp},
-    register_field{"eip", &user_regs_struct::rip}, register_field{"eflags", &user_regs_struct::eflags},
+    register_field{"eax", &user_regs_struct::rax},
+    register_field{"ebx", &user_regs_struct::rbx},
+    register_field{"ecx", &user_regs_struct::rcx},
+    register_field{"edx", &user_regs_struct::rdx},
+    register_field{"esi", &user_regs_struct::rsi},
+    register_field{"edi", &user_regs_struct::rdi},
+    register_field{"ebp", &user_regs_struct::rbp},
+    register_field{"esp", &user_regs_struct::rsp},
+    register_field{"eip", &user_regs_struct::rip},
+    register_field{"eflags", &user_regs_struct::eflags},
 };
 
 // The process's own CPU time so far, user and system, in clock ticks; none once it is gone.
@@ -79,7 +93,12 @@ bool is_32_bit_elf(const std::string& program) {
     std::ifstream file(program, std::ios::binary);
     std::array<char, 5> start{};
     file.read(start.data(), start.size());
-    return file && std::memcmp(start.data(), "\x7f" "ELF", 4) == 0 && start[4] == 1;
+    return file &&
+           std::memcmp(start.data(),
+                       "\x7f"
+                       "ELF",
+                       4) == 0 &&
+           start[4] == 1;
 }
 
 class traced_process final : public inferior {
@@ -345,8 +364,7 @@ started_inferior start_traced(const std::string& program) {
         }
         if (WIFSTOPPED(*status) && WSTOPSIG(*status) == SIGTRAP) {
             if (at_exec) {
-                ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-                       PTRACE_O_EXITKILL | PTRACE_O_TRACESYSGOOD);
+                ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_EXITKILL | PTRACE_O_TRACESYSGOOD);
             } else {
                 const int flags = fcntl(output[0], F_GETFL);
                 fcntl(output[0], F_SETFL, flags | O_NONBLOCK);

@@ -78,7 +78,8 @@ std::string with_input(const std::string& words, const std::string& text) {
     return words + ": " + input_words(text);
 }
 
-std::string expected_got(std::span<const std::uint8_t> expected, std::span<const std::uint8_t> got) {
+std::string expected_got(std::span<const std::uint8_t> expected,
+                         std::span<const std::uint8_t> got) {
     const auto as_text = [](std::span<const std::uint8_t> bytes) {
         return std::string(bytes.begin(), bytes.end());
     };
@@ -95,7 +96,8 @@ class routine_caller {
     routine_caller(inferior& process, const witness_setting& setting, const witness_layout& layout,
                    const routine_kind& kind, std::uint64_t address, bool big_endian)
         : process_(process), setting_(setting), convention_(*setting.convention), layout_(layout),
-          kind_(kind), address_(address), big_endian_(big_endian), random_(setting.seed ^ address) {}
+          kind_(kind), address_(address), big_endian_(big_endian), random_(setting.seed ^ address) {
+    }
 
     call_outcome call(const std::string& text, std::size_t index, bool stepped, bool& outside) {
         const std::size_t size = text.size() + 1;
@@ -112,7 +114,8 @@ class routine_caller {
         std::vector<std::pair<std::string_view, std::uint64_t>> kept;
         const std::uint64_t mask = word_mask();
         // Natively too a random value below 2^38 is no address the routine could use.
-        const std::uint64_t random_mask = convention_.word_bytes == 8 ? (std::uint64_t{1} << 38) - 1 : mask;
+        const std::uint64_t random_mask =
+            convention_.word_bytes == 8 ? (std::uint64_t{1} << 38) - 1 : mask;
         for (const auto names : {convention_.scratch, convention_.kept}) {
             for (const std::string_view name : names) {
                 const std::uint64_t value = random_() & random_mask;
@@ -145,15 +148,17 @@ class routine_caller {
         arguments.push_back(text_at);
         const bool on_stack = convention_.arguments.empty();
         const std::uint64_t word = convention_.word_bytes;
-        const std::uint64_t space =
-            std::max<std::uint64_t>(convention_.argument_home_bytes, on_stack ? arguments.size() * word : 0);
+        const std::uint64_t space = std::max<std::uint64_t>(convention_.argument_home_bytes,
+                                                            on_stack ? arguments.size() * word : 0);
         const std::uint64_t alignment = std::max(1U, convention_.stack_alignment);
-        const std::uint64_t at_call = (layout_.stack_top - stack_headroom - space) / alignment * alignment;
+        const std::uint64_t at_call =
+            (layout_.stack_top - stack_headroom - space) / alignment * alignment;
         for (std::size_t argument = 0; argument < arguments.size(); ++argument) {
-            const bool written =
-                on_stack ? write_word(at_call + argument * word, arguments[argument])
-                         : argument < convention_.arguments.size() &&
-                               process_.write_register(convention_.arguments[argument], arguments[argument]);
+            const bool written = on_stack
+                                     ? write_word(at_call + argument * word, arguments[argument])
+                                     : argument < convention_.arguments.size() &&
+                                           process_.write_register(convention_.arguments[argument],
+                                                                   arguments[argument]);
             if (!written) {
                 return lost("cannot pass the arguments");
             }
@@ -192,8 +197,9 @@ class routine_caller {
                     return lost("cannot read " + std::string(name));
                 }
                 if ((after & mask) != (before & mask)) {
-                    return fault(text, "changes " + std::string(name) + ", which it must keep, from " +
-                                           hex_value(before & mask) + " to " + hex_value(after & mask));
+                    return fault(text,
+                                 "changes " + std::string(name) + ", which it must keep, from " +
+                                     hex_value(before & mask) + " to " + hex_value(after & mask));
                 }
             }
         }
@@ -240,15 +246,17 @@ class routine_caller {
                 return false;
             }
         }
-        if (convention_.routine_address && !process_.write_register(*convention_.routine_address, address_)) {
+        if (convention_.routine_address &&
+            !process_.write_register(*convention_.routine_address, address_)) {
             return false;
         }
         return process_.write_register(convention_.pc, pc);
     }
 
     bool in_own_code(std::uint64_t pc) const {
-        return std::any_of(setting_.own_code.begin(), setting_.own_code.end(),
-                           [&](const code_range& range) { return pc >= range.start && pc < range.end; });
+        return std::any_of(
+            setting_.own_code.begin(), setting_.own_code.end(),
+            [&](const code_range& range) { return pc >= range.start && pc < range.end; });
     }
 
     stop run(bool stepped, bool& outside) {
@@ -329,8 +337,9 @@ class routine_caller {
         std::uint64_t also = area;
         if (convention_.also_result && process_.read_register(*convention_.also_result, also) &&
             (also & word_mask()) != area) {
-            return with_input("gives back " + hex_value(area) + " in " + std::string(convention_.result) +
-                                  " but " + hex_value(also & word_mask()) + " in " +
+            return with_input("gives back " + hex_value(area) + " in " +
+                                  std::string(convention_.result) + " but " +
+                                  hex_value(also & word_mask()) + " in " +
                                   std::string(*convention_.also_result),
                               text);
         }
@@ -352,7 +361,8 @@ class routine_caller {
         }
         std::vector<std::uint8_t> got(text.size() + 1);
         if (!process_.read_memory(area, got)) {
-            return with_input("gives back " + hex_value(area) + ", which is not readable memory", text);
+            return with_input("gives back " + hex_value(area) + ", which is not readable memory",
+                              text);
         }
         const std::string upper = reference_upper(text);
         std::vector<std::uint8_t> expected(upper.begin(), upper.end());
@@ -363,18 +373,21 @@ class routine_caller {
         return std::nullopt;
     }
 
-    call_outcome memory_fault(const std::string& text, std::uint64_t window, std::vector<std::uint8_t> expected,
-                              std::uint64_t text_at, std::uint64_t destination_at) {
+    call_outcome memory_fault(const std::string& text, std::uint64_t window,
+                              std::vector<std::uint8_t> expected, std::uint64_t text_at,
+                              std::uint64_t destination_at) {
         const std::size_t size = text.size() + 1;
         const std::size_t text_index = static_cast<std::size_t>(text_at - window);
         const std::size_t destination_index = static_cast<std::size_t>(destination_at - window);
-        const std::vector<std::uint8_t> source(expected.begin() + static_cast<std::ptrdiff_t>(text_index),
-                                               expected.end());
+        const std::vector<std::uint8_t> source(
+            expected.begin() + static_cast<std::ptrdiff_t>(text_index), expected.end());
         if (kind_.written == writes::destination) {
-            std::copy(source.begin(), source.end(), expected.begin() + static_cast<std::ptrdiff_t>(destination_index));
+            std::copy(source.begin(), source.end(),
+                      expected.begin() + static_cast<std::ptrdiff_t>(destination_index));
         } else if (kind_.written == writes::text_in_place && kind_.bytes == leaves::upper_text) {
             const std::string upper = reference_upper(text);
-            std::copy(upper.begin(), upper.end(), expected.begin() + static_cast<std::ptrdiff_t>(text_index));
+            std::copy(upper.begin(), upper.end(),
+                      expected.begin() + static_cast<std::ptrdiff_t>(text_index));
         }
         std::vector<std::uint8_t> got(window_bytes);
         if (!process_.read_memory(window, got)) {
@@ -386,22 +399,27 @@ class routine_caller {
         }
         const auto at = static_cast<std::size_t>(differs.first - expected.begin());
         const auto part = [&](std::size_t start) {
-            return std::make_pair(std::span(expected).subspan(start, size), std::span(got).subspan(start, size));
+            return std::make_pair(std::span(expected).subspan(start, size),
+                                  std::span(got).subspan(start, size));
         };
-        if (kind_.written == writes::destination && at >= destination_index && at < destination_index + size) {
+        if (kind_.written == writes::destination && at >= destination_index &&
+            at < destination_index + size) {
             const auto [wanted, found] = part(destination_index);
-            return {with_input("writes the destination wrongly", text) + expected_got(wanted, found), std::nullopt};
+            return {with_input("writes the destination wrongly", text) +
+                        expected_got(wanted, found),
+                    std::nullopt};
         }
         if (at >= text_index) {
             const auto [wanted, found] = part(text_index);
-            const std::string words = kind_.written == writes::text_in_place ? "changes the text wrongly"
-                                                                             : "writes its source, which it must only read";
+            const std::string words = kind_.written == writes::text_in_place
+                                          ? "changes the text wrongly"
+                                          : "writes its source, which it must only read";
             return {with_input(words, text) + expected_got(wanted, found), std::nullopt};
         }
         const std::size_t before = text_index - at;
-        return fault(text, "writes memory it was not given, " + byte_count(before) + " before the text (" +
-                               hex_byte(static_cast<char>(got[at])) + " in place of " +
-                               hex_byte(static_cast<char>(expected[at])) + ")");
+        return fault(text, "writes memory it was not given, " + byte_count(before) +
+                               " before the text (" + hex_byte(static_cast<char>(got[at])) +
+                               " in place of " + hex_byte(static_cast<char>(expected[at])) + ")");
     }
 
     inferior& process_;
@@ -477,10 +495,12 @@ witness_verdict witness_routine(std::size_t row, const witness_setting& setting)
         verdict.words = "not submitted: your files do not define it";
         return verdict;
     }
-    routine_caller caller(*started.process, setting, *layout, kinds.at(row), address, setting.big_endian);
+    routine_caller caller(*started.process, setting, *layout, kinds.at(row), address,
+                          setting.big_endian);
     const std::vector<std::string> texts = planned_texts(setting.seed);
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        const call_outcome outcome = caller.call(texts[index], index, index == 0, verdict.calls_outside);
+        const call_outcome outcome =
+            caller.call(texts[index], index, index == 0, verdict.calls_outside);
         if (outcome.lost) {
             verdict.words = cannot + *outcome.lost;
             return verdict;

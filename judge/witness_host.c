@@ -1,9 +1,12 @@
 /* The process the judge makes its calls in: the student's routines and this file, nothing of the
    checker. Before any of the student's code can run it maps the memory the calls need, says
    where on one line, and stops itself; from then on the judge alone runs it, from outside, and
-   believes nothing it says. The routines are referred to weakly (grade/weak_routines.h), so
-   that one left out is a null address. */
+   believes nothing it says. In the grading kit the routines are referred to weakly
+   (grade/weak_routines.h), so that one left out is a null address; elsewhere the project's C++
+   versions fill in for them, as they do in check_routines. */
+#ifdef WITNESS_ROUTINES_WEAK
 #include "weak_routines.h"
+#endif
 
 #include <signal.h>
 #include <stdint.h>

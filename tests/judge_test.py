@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The judge's verdicts, natively: `judge_test.py JUDGE ROOT CASE...`, each CASE
+`name|expected|host command|witness host`, where expected is `ok` (every routine ok, status 0)
+or the start of the one line that must say the fault (status 1). Then, where the i386 cross
+compiler is here, the project's i386 assembly in a witness host of its own, and a wrong
+routine beside it, judged with a checker's process that says all is ok."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+judge, root, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
+problems = []
+
+
+def run_judge(target, witness, host):
+    return subprocess.run([judge, "--target", target, "--witness", witness, "--", *host],
+                          capture_output=True, text=True, timeout=300)
+
+
+def expect(name, expected, result):
+    lines = [line for line in result.stdout.splitlines() if not line.startswith("    again")]
+    if expected == "ok":
+        wrong = [line for line in lines if not re.match(r"^\w+ ok\b", line)]
+        if result.returncode != 0 or len(lines) != 4 or wrong:
+            problems.append(f"{name}: expected all ok, got status {result.returncode}:\n"
+                            f"{result.stdout}{result.stderr}")
+    else:
+        named = [line for line in lines if line.startswith(expected)]
+        others = [line for line in lines if not line.startswith(expected.split(" ")[0] + " ")]
+        if result.returncode != 1 or not named or any(not re.match(r"^\w+ ok\b", line) for line in others):
+            problems.append(f"{name}: expected a line starting {expected!r} and status 1, got "
+                            f"status {result.returncode}:\n{result.stdout}{result.stderr}")
+
+
+for case in cases:
+    name, expected, host, witness = case.split("|")
+    expect(name, expected, run_judge("native", witness, [host]))
+
+# A host that never ran gives no verdict: the witness alone cannot make a routine ok.
+with tempfile.TemporaryDirectory() as work:
+    silent = os.path.join(work, "silent")
+    with open(silent, "w", encoding="utf-8") as script:
+        script.write("#!/bin/sh\nexit 0\n")
+    os.chmod(silent, 0o755)
+    first_witness = cases[0].split("|")[3]
+    result = run_judge("native", first_witness, [silent])
+    if result.returncode != 2 or any("could not be checked" not in line
+                                     for line in result.stdout.splitlines()):
+        problems.append(f"silent host: expected every routine not checked, status 2, got "
+                        f"{result.returncode}:\n{result.stdout}")
+    # A witness that cannot start: never ok, never a fault.
+    result = run_judge("native", os.path.join(work, "no_such_witness"),
+                       [os.path.join(root, "tests", "judge_attacks", "forged_report.sh")])
+    if result.returncode != 2 or "the judge could not run the routines" not in result.stdout:
+        problems.append(f"missing witness: expected not checked, got {result.returncode}:\n"
+                        f"{result.stdout}")
+
+    compiler = shutil.which("i686-linux-gnu-g++")
+    if compiler:
+        forged = [os.path.join(root, "tests", "judge_attacks", "forged_report.sh")]
+        for name, files, expected in [
+                ("i386 asm", [os.path.join(root, "targets", "i386", "routines.S")], "ok"),
+                ("i386 wrong", [os.path.join(root, "tests", "judge_attacks", "wrong_result.c"),
+                                os.path.join(root, "routines", "copy_into.cpp"),
+                                os.path.join(root, "routines", "upper_to_scratch.cpp"),
+                                os.path.join(root, "routines", "upper_in_place.cpp")],
+                 "count_length FAULT gives back")]:
+            witness = os.path.join(work, name.replace(" ", "_"))
+            build = subprocess.run(
+                [compiler, "-static", "-O2", "-fno-builtin", "-I",
+                 os.path.join(root, "routines"), "-x", "c",
+                 os.path.join(root, "judge", "witness_host.c"), "-x", "none", *files, "-o",
+                 witness], capture_output=True, text=True)
+            if build.returncode != 0:
+                problems.append(f"{name}: the witness host does not build:\n{build.stderr}")
+                continue
+            expect(name, expected, run_judge("i386", witness, forged))
+
+for problem in problems:
+    print(problem)
+sys.exit(1 if problems else 0)

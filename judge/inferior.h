@@ -15,17 +15,17 @@
 // How a run of the process ended.
 struct stop {
     enum class kind {
-        signal,       // a signal stopped it (a return to the trap address is a SIGSEGV there)
-        system_call,  // it asked for a system call, which was not made
-        exited,       // it ended
+        signal,      // a signal stopped it (a return to the trap address is a SIGSEGV there)
+        system_call, // it asked for a system call, which was not made
+        exited,      // it ended
         ran_too_long, // it used the CPU time it was given
         lost,         // the connection to it failed or it could not be read
     } kind = kind::lost;
-    int signal = 0;                       // kind::signal: the signal's number, as on Linux
-    std::uint64_t pc = 0;                 // where it stopped, where known
-    long system_call = -1;                // kind::system_call: the call's number
+    int signal = 0;                        // kind::signal: the signal's number, as on Linux
+    std::uint64_t pc = 0;                  // where it stopped, where known
+    long system_call = -1;                 // kind::system_call: the call's number
     std::optional<std::uint64_t> address; // kind::signal: the address a memory fault touched
-    int status = 0;                       // kind::exited: the exit status or ending signal
+    int status = 0;                        // kind::exited: the exit status or ending signal
 };
 
 class inferior {

@@ -12,7 +12,21 @@ Exit status: 0 all ok, 1 a fault, 2 could not check.
 Example: ./check.sh --target mips32 mine.S"
 set -eu
 . "$(dirname -- "$0")/scripts/build-on-routines.sh"
-build_quietly check_routines
+# The verdicts come from the judge, which calls the routines from outside in a witness process of
+# their own beside check_routines' run; under wine, where it has none, from check_routines alone.
+judged=true
+if [ "$target_emulator" = wine ] || [ "$(uname -s)" != Linux ]; then
+    judged=false
+    build_quietly check_routines
+else
+    build_quietly check_routines witness_host judge_built
+fi
+emulator=""
+if [ "$target_emulator" = qemu ] && [ "${target_triplet%%-*}" != i686 ]; then
+    emulator=qemu-${target_triplet%%-*}
+    QEMU_LD_PREFIX=/usr/$target_triplet
+    export QEMU_LD_PREFIX
+fi
 program=$(built_program checker check_routines)
 routine_count=$(grep -c '^ROUTINE(' "$root/routines/routine_list.def")
 
@@ -44,10 +58,20 @@ if [ -n "$objdump" ] && command -v python3 >/dev/null &&
         xargs -0 python3 "$root/grade/calls_outside.py" "$objdump" >"$outside" 2>/dev/null || : >"$outside"
 fi
 
+# The command that checks, as words: the runner's split, the paths whole.
+# shellcheck disable=SC2086 # the runner is words, or nothing
+set -- $runner "$program"
+if $judged; then
+    set -- --witness "$(built_program checker witness_host)" -- "$@"
+    [ -z "$emulator" ] || set -- --emulator "$emulator" "$@"
+    [ ! -f "$build_folder/routine_origins.txt" ] ||
+        set -- --origins "$build_folder/routine_origins.txt" "$@"
+    set -- "$build_folder/host-judge/judge" --target "$target" "$@"
+fi
 status=$build_folder/check-status.$$
 {
     code=0
-    with_build_lock $runner "$program" || code=$?
+    with_build_lock "$@" || code=$?
     echo "$code" >"$status"
 } | awk -v again="$again" -v count="$routine_count" -v status="$status" -v outside="$outside" '
     BEGIN {

@@ -49,6 +49,14 @@ class Kit:
                               capture_output=True, text=True, check=True).stdout.splitlines()[-1]
         link = re.sub(r"^:\s*&&\s*|\s*&&\s*:\s*$", "", link)
         self.link = shlex.split(link)
+        # The judge and the witness host's link, where the kit has them (Linux).
+        self.judge = os.path.join(folder, "host-judge", "judge")
+        self.witness_link = None
+        if os.path.exists(self.judge):
+            witness = subprocess.run(["ninja", "-C", folder, "-t", "commands", "witness_probe"],
+                                     capture_output=True, text=True, check=True)
+            self.witness_link = shlex.split(re.sub(r"^:\s*&&\s*|\s*&&\s*:\s*$", "",
+                                                   witness.stdout.splitlines()[-1]))
         self.objdump = self.cache_value("CMAKE_OBJDUMP") or "objdump"
 
     def cache_value(self, name):
@@ -78,9 +86,9 @@ class Kit:
                 command.append(word)
         return command
 
-    def link_command(self, objects, output):
+    def link_command(self, objects, output, link=None):
         command, placed, skip = [], False, 0
-        for word in self.link:
+        for word in link or self.link:
             if skip:
                 skip -= 1
                 continue
@@ -314,7 +322,7 @@ def grade_one(path, kit, settings, user):
                  if routine in origins and not system_call_in(routine, reached, asks_system)]
     verdicts, cannot = {}, None
     if submitted:
-        result = box.run(settings.runner + [program, "--json"] + submitted, cwd=work,
+        result = box.run(check_command(kit, settings, program, submitted), cwd=work,
                          timeout=settings.limits["step_seconds"])
         verdicts = verdicts_from(result.stdout, submitted)
         if result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):
@@ -344,6 +352,20 @@ def grade_one(path, kit, settings, user):
     return finish(record, settings, started)
 
 
+def check_command(kit, settings, program, routines):
+    """The judge, which runs check_routines --json on the routines and calls each of them from
+    outside in the witness host; where the kit has no judge, check_routines --json alone."""
+    if not kit.witness_link:
+        return settings.runner + [program, "--json"] + routines
+    words = [kit.judge, "--target", settings.target, "--json", "--witness",
+             os.path.join(os.path.dirname(program), "witness_host")]
+    runner = settings.runner
+    if len(runner) > 1 and runner[0].endswith("qemu-run.sh") and not runner[1].startswith("i686"):
+        words = ["env", f"QEMU_LD_PREFIX=/usr/{runner[1]}", *words, "--emulator",
+                 "qemu-" + runner[1].split("-")[0]]
+    return words + routines + ["--", *runner, program]
+
+
 # What is read of each object, for its symbols, its relocations and its code.
 OBJDUMP_READINGS = [("-t",), ("-r",), ("-d", "--no-show-raw-insn")]
 
@@ -366,6 +388,10 @@ def build(box, work, copies, commands, kit, objects, program, seconds):
                          f">{steps}/{index}.{number}.dump 2>/dev/null")
     lines.append(f"{shlex.join(kit.link_command(objects, program))} >{steps}/link.out 2>&1 ||"
                  f" {{ echo link >{steps}/failed; exit 0; }}")
+    if kit.witness_link:
+        witness = os.path.join(os.path.dirname(program), "witness_host")
+        lines.append(f"{shlex.join(kit.link_command(objects, witness, kit.witness_link))} "
+                     f">{steps}/link.out 2>&1 || {{ echo link >{steps}/failed; exit 0; }}")
     script = os.path.join(work, "build.sh")
     with open(script, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")

@@ -24,8 +24,8 @@ enum { data_pages = 16, stack_pages = 16 };
 /* Pages readable and writable, with an inaccessible page on either side, so that a read or a
    write past either end faults. */
 static uintptr_t guarded_pages(size_t page, size_t count) {
-    unsigned char* all = mmap(NULL, (count + 2) * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS,
-                              -1, 0);
+    unsigned char* all =
+        mmap(NULL, (count + 2) * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (all == MAP_FAILED || mprotect(all + page, count * page, PROT_READ | PROT_WRITE) != 0) {
         perror("witness_host: cannot map its pages");
         exit(2);

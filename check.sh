@@ -84,6 +84,8 @@ status=$build_folder/check-status.$$
     /^[a-z_]+ (ok|FAULT)/ {
         verdicts++
         if ($1 in calls) {
+            # The names of what it calls say more than the judge saying that it called out.
+            sub(/; calls code outside your files at run time/, "")
             told = "; calls " calls[$1] ", outside your files"
             if (match($0, / \[[^]]*\]$/)) $0 = substr($0, 1, RSTART - 1) told substr($0, RSTART)
             else $0 = $0 told

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The judge's verdicts, natively: `judge_test.py JUDGE ROOT CASE...`, each CASE
 `name|expected|host command|witness host`, where expected is `ok` (every routine ok, status 0)
-or the start of the one line that must say the fault (status 1). Then, where the i386 cross
+or the starts of the lines that must say the faults, parted by `&` (status 1), every other
+routine ok; each report one line per routine, none of them longer than a line can be. Then, where the i386 cross
 compiler is here, the project's i386 assembly in a witness host of its own, and a wrong
 routine beside it, judged with a checker's process that says all is ok."""
 
@@ -29,11 +30,16 @@ def expect(name, expected, result):
             problems.append(f"{name}: expected all ok, got status {result.returncode}:\n"
                             f"{result.stdout}{result.stderr}")
     else:
-        named = [line for line in lines if line.startswith(expected)]
-        others = [line for line in lines if not line.startswith(expected.split(" ")[0] + " ")]
-        if result.returncode != 1 or not named or any(not re.match(r"^\w+ ok\b", line) for line in others):
-            problems.append(f"{name}: expected a line starting {expected!r} and status 1, got "
+        starts = expected.split("&")
+        missing = [start for start in starts if not any(line.startswith(start) for line in lines)]
+        others = [line for line in lines if not any(line.startswith(start.split(" ")[0] + " ")
+                                                    for start in starts)]
+        if result.returncode != 1 or missing or any(not re.match(r"^\w+ ok\b", line)
+                                                    for line in others):
+            problems.append(f"{name}: expected lines starting {starts!r} and status 1, got "
                             f"status {result.returncode}:\n{result.stdout}{result.stderr}")
+    if len(lines) != 4 or any(len(line) > 1000 for line in lines) or "\x1b" in result.stdout:
+        problems.append(f"{name}: expected four verdicts of a line each:\n{result.stdout}")
 
 
 for case in cases:
@@ -61,7 +67,15 @@ with tempfile.TemporaryDirectory() as work:
 
     compiler = shutil.which("i686-linux-gnu-g++")
     if compiler:
-        forged = [os.path.join(root, "tests", "judge_attacks", "forged_report.sh")]
+        # A checker's process that finds every routine ok: the judge's calls alone decide.
+        all_ok = os.path.join(work, "all_ok")
+        records = ",".join(f'{{"name": "{routine}", "status": "ok", "message": "ok"}}'
+                           for routine in ("count_length", "copy_into", "upper_to_scratch",
+                                           "upper_in_place"))
+        with open(all_ok, "w", encoding="utf-8") as script:
+            script.write(f"#!/bin/sh\necho '{{\"version\": 1, \"routines\": [{records}]}}'\n")
+        os.chmod(all_ok, 0o755)
+        forged = [all_ok]
         for name, files, expected in [
                 ("i386 asm", [os.path.join(root, "targets", "i386", "routines.S")], "ok"),
                 ("i386 wrong", [os.path.join(root, "tests", "judge_attacks", "wrong_result.c"),

@@ -1,5 +1,6 @@
 #include "host_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -152,11 +153,11 @@ class json_reader {
                 return std::nullopt;
             }
             auto key = string();
-            auto member = key && take(':') ? next_value(depth + 1) : std::nullopt;
-            if (!member) {
+            auto item = key && take(':') ? next_value(depth + 1) : std::nullopt;
+            if (!item) {
                 return std::nullopt;
             }
-            members[*key] = std::move(*member);
+            members[*key] = std::move(*item);
         } while (take(','));
         return take('}') ? std::optional<value>(value{members}) : std::nullopt;
     }
@@ -174,19 +175,17 @@ const value* member(const object& of, const std::string& name) {
 
 std::optional<std::string> string_member(const object& of, const std::string& name) {
     const value* found = member(of, name);
-    const auto* text = found ? std::get_if<std::string>(&found->held) : nullptr;
-    return text ? std::optional<std::string>(sanitised(*text)) : std::nullopt;
+    const auto* text = found != nullptr ? std::get_if<std::string>(&found->held) : nullptr;
+    return text != nullptr ? std::optional<std::string>(sanitised(*text)) : std::nullopt;
 }
 
 } // namespace
 
 std::string sanitised(std::string_view text, std::size_t most) {
     std::string clean(text.substr(0, most));
-    for (char& byte : clean) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
-            byte = ' ';
-        }
-    }
+    std::replace_if(
+        clean.begin(), clean.end(),
+        [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f; }, ' ');
     return clean;
 }
 
@@ -194,8 +193,9 @@ std::vector<host_record> read_host_report(std::string_view json) {
     std::vector<host_record> records;
     const auto document = json_reader(json).document();
     const auto* top = document ? std::get_if<object>(&document->held) : nullptr;
-    const value* routines = top ? member(*top, "routines") : nullptr;
-    const auto* list = routines ? std::get_if<std::vector<value>>(&routines->held) : nullptr;
+    const value* routines = top != nullptr ? member(*top, "routines") : nullptr;
+    const auto* list =
+        routines != nullptr ? std::get_if<std::vector<value>>(&routines->held) : nullptr;
     if (list == nullptr) {
         return records;
     }
@@ -217,12 +217,12 @@ std::vector<host_record> read_host_report(std::string_view json) {
                            string_member(*entry, "again"),
                            string_member(*entry, "file")};
         const value* input = member(*entry, "input");
-        if (const auto* fields = input ? std::get_if<object>(&input->held) : nullptr) {
+        if (const auto* fields = input != nullptr ? std::get_if<object>(&input->held) : nullptr) {
             const value* length = member(*fields, "length");
-            const auto* count = length ? std::get_if<double>(&length->held) : nullptr;
+            const auto* count = length != nullptr ? std::get_if<double>(&length->held) : nullptr;
             auto text = string_member(*fields, "text");
             auto bytes = string_member(*fields, "bytes");
-            if (text && bytes && count && *count >= 0 && *count < 1e6) {
+            if (text && bytes && count != nullptr && *count >= 0 && *count < 1e6) {
                 record.input = host_input{*text, *bytes, static_cast<long long>(*count)};
             }
         }

@@ -39,12 +39,13 @@ struct options {
 };
 
 int usage() {
-    std::fputs("usage: judge --target NAME [--json] [--emulator QEMU] [--origins FILE]\n"
-               "             --witness WITNESS_HOST [ROUTINE...] -- HOST_COMMAND...\n"
-               "Checks the routines linked in WITNESS_HOST by calling them from outside, beside\n"
-               "HOST_COMMAND (check_routines linked with the same routines, run with --json),\n"
-               "and prints one verdict line per routine, or with --json one JSON document.\n",
-               stderr);
+    static_cast<void>(std::fputs(
+        "usage: judge --target NAME [--json] [--emulator QEMU] [--origins FILE]\n"
+        "             --witness WITNESS_HOST [ROUTINE...] -- HOST_COMMAND...\n"
+        "Checks the routines linked in WITNESS_HOST by calling them from outside, beside\n"
+        "HOST_COMMAND (check_routines linked with the same routines, run with --json),\n"
+        "and prints one verdict line per routine, or with --json one JSON document.\n",
+        stderr));
     return 2;
 }
 
@@ -101,13 +102,12 @@ host_run run_host(const std::vector<std::string>& command) {
         dup2(nothing, 0);
         dup2(output[1], 1);
         dup2(errors[1], 2);
-        std::vector<char*> arguments;
-        for (const std::string& word : command) {
-            arguments.push_back(const_cast<char*>(word.c_str()));
-        }
-        arguments.push_back(nullptr);
+        std::vector<char*> arguments(command.size() + 1, nullptr);
+        std::transform(command.begin(), command.end(), arguments.begin(),
+                       [](const std::string& word) { return const_cast<char*>(word.c_str()); });
         execvp(arguments[0], arguments.data());
-        std::fprintf(stderr, "cannot run %s: %s\n", arguments[0], std::strerror(errno));
+        static_cast<void>(
+            std::fprintf(stderr, "cannot run %s: %s\n", arguments[0], std::strerror(errno)));
         _exit(127);
     }
     close(output[1]);
@@ -142,7 +142,7 @@ host_run run_host(const std::vector<std::string>& command) {
                 --open_ends;
                 continue;
             }
-            auto& [text, most] = kept[end];
+            const auto& [text, most] = kept[end];
             text->append(buffer.data(), std::min(static_cast<std::size_t>(got),
                                                  most - std::min(most, text->size())));
         }
@@ -341,7 +341,6 @@ int main(int argc, char** argv) {
         (first_error_line.empty() ? std::string() : " (" + first_error_line + ")");
 
     witness_setting setting{};
-    std::string why;
     if (target->convention != nullptr) {
         setting.convention = target->convention;
         const std::string emulator = read->emulator;
@@ -349,6 +348,7 @@ int main(int argc, char** argv) {
         setting.start = [emulator, program] {
             return emulator.empty() ? start_traced(program) : start_emulated(emulator, program);
         };
+        std::string why;
         if (auto code = executable_segments(program, why)) {
             setting.own_code = std::move(*code);
         }
@@ -399,7 +399,8 @@ int main(int argc, char** argv) {
         }
     }
     if (std::fputs(report.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "judge: cannot write the report: %s\n", std::strerror(errno));
+        static_cast<void>(
+            std::fprintf(stderr, "judge: cannot write the report: %s\n", std::strerror(errno)));
         return 2;
     }
     const auto any = [&](std::string_view status) {

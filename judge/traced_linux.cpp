@@ -18,13 +18,15 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 struct register_field {
-    std::string_view name;
+    std::string_view name; // cppcheck-suppress unusedStructMember
     unsigned long long user_regs_struct::*field;
 };
 
@@ -74,19 +76,17 @@ std::optional<long long> cpu_ticks(pid_t pid) {
     if (name_end == std::string::npos) {
         return std::nullopt;
     }
-    std::istringstream fields(line.substr(name_end + 1));
-    std::string field;
-    long long user = 0;
-    long long system = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) {
-            user = std::atoll(field.c_str());
-        } else if (number == 15) {
-            system = std::atoll(field.c_str());
-            return user + system;
-        }
+    std::istringstream after_name(line.substr(name_end + 1));
+    std::vector<std::string> fields; // from the third, the state
+    for (std::string field; fields.size() < 13 && after_name >> field;) {
+        fields.push_back(field);
     }
-    return std::nullopt;
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    // The fourteenth and fifteenth: user and system time.
+    return std::strtoll(fields[11].c_str(), nullptr, 10) +
+           std::strtoll(fields[12].c_str(), nullptr, 10);
 }
 
 bool is_32_bit_elf(const std::string& program) {
@@ -99,6 +99,11 @@ bool is_32_bit_elf(const std::string& program) {
                        "ELF",
                        4) == 0 &&
            start[4] == 1;
+}
+
+// An address in the other process, never used as a pointer here.
+void* elsewhere(std::uint64_t address) {
+    return reinterpret_cast<void*>(address); // NOLINT(performance-no-int-to-ptr)
 }
 
 class traced_process final : public inferior {
@@ -114,7 +119,7 @@ class traced_process final : public inferior {
 
     bool read_memory(std::uint64_t address, std::span<std::uint8_t> bytes) override {
         iovec local{bytes.data(), bytes.size()};
-        iovec remote{reinterpret_cast<void*>(address), bytes.size()};
+        iovec remote{elsewhere(address), bytes.size()};
         const ssize_t done = process_vm_readv(pid_, &local, 1, &remote, 1, 0);
         if (done == static_cast<ssize_t>(bytes.size())) {
             return true;
@@ -127,7 +132,7 @@ class traced_process final : public inferior {
 
     bool write_memory(std::uint64_t address, std::span<const std::uint8_t> bytes) override {
         iovec local{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-        iovec remote{reinterpret_cast<void*>(address), bytes.size()};
+        iovec remote{elsewhere(address), bytes.size()};
         const ssize_t done = process_vm_writev(pid_, &local, 1, &remote, 1, 0);
         if (done == static_cast<ssize_t>(bytes.size())) {
             return true;
@@ -168,8 +173,8 @@ class traced_process final : public inferior {
         }
         const long long budget = cpu.count() * sysconf(_SC_CLK_TCK) / 1000;
         // The wall clock only bounds a process that the machine leaves no CPU to.
-        const auto give_up = std::chrono::steady_clock::now() + 10 * cpu + 10s;
-        auto pause = 20us;
+        const auto give_up = std::chrono::steady_clock::now() + 10 * cpu + seconds(10);
+        std::chrono::microseconds pause(20);
         for (;;) {
             int status = 0;
             const pid_t waited = waitpid(pid_, &status, WNOHANG | __WALL);
@@ -188,7 +193,7 @@ class traced_process final : public inferior {
                 return too_long;
             }
             std::this_thread::sleep_for(pause);
-            pause = std::min<std::chrono::microseconds>(pause * 2, 2ms);
+            pause = std::min<std::chrono::microseconds>(pause * 2, milliseconds(2));
         }
     }
 
@@ -213,7 +218,7 @@ class traced_process final : public inferior {
         return std::nullopt;
     }
 
-    stop stop_of(int status) {
+    stop stop_of(int status) const {
         stop s;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             s.kind = stop::kind::exited;
@@ -246,7 +251,7 @@ class traced_process final : public inferior {
     }
 
     // Word by word, where process_vm_readv and process_vm_writev are not allowed.
-    bool peek(std::uint64_t address, std::span<std::uint8_t> bytes) {
+    bool peek(std::uint64_t address, std::span<std::uint8_t> bytes) const {
         for (std::size_t done = 0; done < bytes.size();) {
             const std::uint64_t word_at = (address + done) & ~std::uint64_t{7};
             errno = 0;
@@ -262,7 +267,7 @@ class traced_process final : public inferior {
         return true;
     }
 
-    bool poke(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+    bool poke(std::uint64_t address, std::span<const std::uint8_t> bytes) const {
         for (std::size_t done = 0; done < bytes.size();) {
             const std::uint64_t word_at = (address + done) & ~std::uint64_t{7};
             errno = 0;
@@ -287,7 +292,7 @@ class traced_process final : public inferior {
 
 // Waits, a few seconds at most, for the child to stop or end.
 std::optional<int> wait_for(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    const auto give_up = std::chrono::steady_clock::now() + seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
         int status = 0;
         const pid_t waited = waitpid(pid, &status, WNOHANG | __WALL);
@@ -297,7 +302,7 @@ std::optional<int> wait_for(pid_t pid) {
         if (waited < 0) {
             return std::nullopt;
         }
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(milliseconds(1));
     }
     return std::nullopt;
 }
@@ -349,7 +354,6 @@ started_inferior start_traced(const std::string& program) {
     auto process = std::make_unique<traced_process>(pid, is_32_bit_elf(program));
     // The stop at its exec, then its own SIGTRAP once its pages are mapped and its line written;
     // any other signal on the way is its own, handed on.
-    int passed_on = 0;
     for (bool at_exec = true;; at_exec = false) {
         const auto status = wait_for(pid);
         if (!status) {
@@ -372,10 +376,8 @@ started_inferior start_traced(const std::string& program) {
                 started.process = std::move(process);
                 break;
             }
-            passed_on = 0;
-        } else {
-            passed_on = WSTOPSIG(*status);
         }
+        const int passed_on = WSTOPSIG(*status) == SIGTRAP ? 0 : WSTOPSIG(*status);
         if (ptrace(PTRACE_CONT, pid, nullptr, passed_on) != 0) {
             started.why = std::string("cannot run ") + program + ": " + std::strerror(errno);
             break;

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <csignal>
+#include <iterator>
 #include <random>
 
 using namespace std::chrono_literals;
@@ -44,16 +45,14 @@ constexpr std::size_t destination_offset = 64;
 // Below the top of the stack region the stack pointer starts at, and how far below that an area
 // given back is taken for one on the stack.
 constexpr std::uint64_t stack_headroom = 1024;
-constexpr std::uint64_t stack_reach = 64 * 1024;
+constexpr std::uint64_t stack_reach = std::uint64_t{64} << 10;
 constexpr auto cpu_budget = 2000ms;
 constexpr int most_steps = 20000;
 
 std::vector<std::string> planned_texts(std::uint64_t seed) {
     // The stepped call's text comes first: the longest.
-    std::vector<std::string> texts{std::string(mixed_text), "", "a"};
-    for (const int byte : {0x60, 0x61, 0x7a, 0x7b, 0x80, 0xe8, 0xff}) {
-        texts.emplace_back(1, static_cast<char>(byte));
-    }
+    std::vector<std::string> texts{
+        std::string(mixed_text), "", "a", "`", "z", "{", "\x80", "\xe8", "\xff"};
     std::string every;
     for (int byte = 1; byte <= 255; ++byte) {
         every += static_cast<char>(byte);
@@ -65,10 +64,10 @@ std::vector<std::string> planned_texts(std::uint64_t seed) {
     constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ`{@[";
     for (int count = 0; count < 200; ++count) {
         std::string text(random() % 32, ' ');
-        for (char& byte : text) {
-            byte = random() % 2 ? letters[random() % letters.size()]
-                                : static_cast<char>(1 + random() % 255);
-        }
+        std::generate(text.begin(), text.end(), [&] {
+            return random() % 2 != 0 ? letters[random() % letters.size()]
+                                     : static_cast<char>(1 + random() % 255);
+        });
         texts.push_back(text);
     }
     return texts;
@@ -124,9 +123,9 @@ class routine_caller {
                 }
             }
         }
-        for (const std::string_view name : convention_.kept) {
-            kept.emplace_back(name, 0);
-        }
+        std::transform(
+            convention_.kept.begin(), convention_.kept.end(), std::back_inserter(kept),
+            [](std::string_view name) { return std::make_pair(name, std::uint64_t{0}); });
         for (auto& [name, value] : kept) {
             if (!process_.read_register(name, value)) {
                 return lost("cannot read " + std::string(name));
@@ -179,8 +178,8 @@ class routine_caller {
         }
 
         const stop ended = run(stepped, outside);
-        if (auto fault = fault_of(ended)) {
-            return {with_input(*fault, text), std::nullopt};
+        if (auto ending = fault_of(ended)) {
+            return {with_input(*ending, text), std::nullopt};
         }
         std::uint64_t stack_pointer = 0;
         if (!process_.read_register(convention_.stack_pointer, stack_pointer)) {
@@ -441,10 +440,9 @@ bool read_hex(std::string_view word, std::uint64_t& value) {
 } // namespace
 
 std::vector<std::string_view> routine_names() {
-    std::vector<std::string_view> names;
-    for (const routine_kind& kind : kinds) {
-        names.push_back(kind.name);
-    }
+    std::vector<std::string_view> names(kinds.size());
+    std::transform(kinds.begin(), kinds.end(), names.begin(),
+                   [](const routine_kind& kind) { return kind.name; });
     return names;
 }
 

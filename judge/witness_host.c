@@ -24,8 +24,9 @@ enum { data_pages = 16, stack_pages = 16 };
 /* Pages readable and writable, with an inaccessible page on either side, so that a read or a
    write past either end faults. */
 static uintptr_t guarded_pages(size_t page, size_t count) {
-    unsigned char* all =
-        mmap(NULL, (count + 2) * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t bytes = (count + 2) * page;
+    /* cppcheck-suppress invalidFunctionArg ; no file behind anonymous pages */
+    unsigned char* all = mmap(NULL, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (all == MAP_FAILED || mprotect(all + page, count * page, PROT_READ | PROT_WRITE) != 0) {
         perror("witness_host: cannot map its pages");
         exit(2);
@@ -38,6 +39,7 @@ int main(void) {
     const uintptr_t data = guarded_pages(page, data_pages);
     const uintptr_t stack = guarded_pages(page, stack_pages);
     /* The return address of every call: a fetch there faults, and so the judge sees it back. */
+    /* cppcheck-suppress invalidFunctionArg ; no file behind anonymous pages */
     void* trap = mmap(NULL, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (trap == MAP_FAILED) {
         perror("witness_host: cannot map its trap page");
@@ -50,9 +52,11 @@ int main(void) {
 #undef ROUTINE
     printf("\n");
     if (fflush(stdout) != 0) {
+        /* cppcheck-suppress memleak ; its pages are the process's for as long as it runs */
         return 2;
     }
     raise(SIGTRAP);
     /* Reached only when nobody traces it. */
+    /* cppcheck-suppress memleak ; its pages are the process's for as long as it runs */
     return 2;
 }

@@ -3,6 +3,7 @@
 // it. An i386 program is traced from the 64-bit judge: its registers come in the x86-64 layout,
 // each holding the 32-bit register of the same role.
 #include "inferior.h"
+#include "system_call_names.h"
 
 #include <array>
 #include <cerrno>
@@ -118,6 +119,10 @@ class traced_process final : public inferior {
     }
 
     bool read_memory(std::uint64_t address, std::span<std::uint8_t> bytes) override {
+        return read_bytes(address, bytes);
+    }
+
+    bool read_bytes(std::uint64_t address, std::span<std::uint8_t> bytes) const {
         iovec local{bytes.data(), bytes.size()};
         iovec remote{elsewhere(address), bytes.size()};
         const ssize_t done = process_vm_readv(pid_, &local, 1, &remote, 1, 0);
@@ -168,7 +173,7 @@ class traced_process final : public inferior {
 
     stop resume(std::chrono::milliseconds cpu) override {
         const auto started = cpu_ticks(pid_);
-        if (!started || ptrace(PTRACE_SYSEMU, pid_, nullptr, nullptr) != 0) {
+        if (!started || !clear_trap_flag() || ptrace(PTRACE_SYSEMU, pid_, nullptr, nullptr) != 0) {
             return {};
         }
         const long long budget = cpu.count() * sysconf(_SC_CLK_TCK) / 1000;
@@ -199,7 +204,7 @@ class traced_process final : public inferior {
 
     stop step() override {
         int status = 0;
-        if (ptrace(PTRACE_SYSEMU_SINGLESTEP, pid_, nullptr, nullptr) != 0 ||
+        if (!clear_trap_flag() || ptrace(PTRACE_SYSEMU_SINGLESTEP, pid_, nullptr, nullptr) != 0 ||
             waitpid(pid_, &status, __WALL) != pid_) {
             return {};
         }
@@ -207,6 +212,21 @@ class traced_process final : public inferior {
     }
 
   private:
+    // A trap flag that a routine pushed while it was stepped and popped back stays set after the
+    // stepped call; every run starts without it, so that only a step stops after one instruction.
+    bool clear_trap_flag() const {
+        constexpr unsigned long long trap_flag = 0x100;
+        user_regs_struct registers{};
+        if (ptrace(PTRACE_GETREGS, pid_, nullptr, &registers) != 0) {
+            return false;
+        }
+        if ((registers.eflags & trap_flag) == 0) {
+            return true;
+        }
+        registers.eflags &= ~trap_flag;
+        return ptrace(PTRACE_SETREGS, pid_, nullptr, &registers) == 0;
+    }
+
     std::optional<unsigned long long user_regs_struct::*> field_named(std::string_view name) const {
         const auto* const table = i386_ ? i386_registers.data() : x86_64_registers.data();
         const std::size_t count = i386_ ? i386_registers.size() : x86_64_registers.size();
@@ -238,6 +258,13 @@ class traced_process final : public inferior {
             s.kind = stop::kind::system_call;
             s.system_call = static_cast<long>(registers.orig_rax);
             s.pc -= 2;
+            // int $0x80 in a 64-bit program takes the numbers of i386, and is named by them.
+            std::array<std::uint8_t, 2> instruction{};
+            if (!i386_ && read_bytes(s.pc, instruction) && instruction[0] == 0xcd &&
+                instruction[1] == 0x80) {
+                s.system_call =
+                    static_cast<long>(static_cast<std::uint64_t>(s.system_call) | i386_numbering);
+            }
             return s;
         }
         s.kind = stop::kind::signal;

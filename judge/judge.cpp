@@ -257,7 +257,7 @@ bool usable(const host_record* host) {
 }
 
 record from_host(std::string_view name, const host_record* host, const std::string& why) {
-    record r = record_of(name, "cannot_check", "could not be checked: " + why);
+    record r = record_of(name, "cannot_check", "not checked: " + why);
     if (usable(host)) {
         r.status = host->status;
         r.message = host->status == "ok" ? "ok" : host->message;
@@ -272,10 +272,11 @@ record from_host(std::string_view name, const host_record* host, const std::stri
 // The verdict of both: a fault found by either, ok only when both found none.
 record combined(std::string_view name, const host_record* host, const witness_verdict& witness,
                 const std::string& host_silence) {
-    record r = record_of(name, "cannot_check", witness.words);
+    record r = record_of(name, "cannot_check", "not checked: " + witness.words);
     switch (witness.kind) {
     case witness_verdict::kind::not_submitted:
         r.status = "not_submitted";
+        r.message = witness.words;
         return r;
     case witness_verdict::kind::cannot_check:
         return r;
@@ -287,12 +288,13 @@ record combined(std::string_view name, const host_record* host, const witness_ve
         r = from_host(name, host, "");
     } else if (witness.kind == witness_verdict::kind::fault) {
         r.status = "fault";
+        r.message = witness.words;
         r.raw_input = witness.input;
     } else if (usable(host)) {
         r.status = "ok";
         r.message = "ok";
     } else {
-        r.message = "could not be checked: " + host_silence;
+        r.message = "not checked: " + host_silence;
     }
     r.calls_outside = witness.calls_outside;
     return r;
@@ -402,6 +404,13 @@ int main(int argc, char** argv) {
         static_cast<void>(
             std::fprintf(stderr, "judge: cannot write the report: %s\n", std::strerror(errno)));
         return 2;
+    }
+    // As check_routines does, a check that could not be made is said on standard error too.
+    const auto unchecked = std::find_if(records.begin(), records.end(),
+                                        [](const record& r) { return r.status == "cannot_check"; });
+    if (unchecked != records.end()) {
+        static_cast<void>(std::fprintf(stderr, "judge: %s %s\n", unchecked->name.c_str(),
+                                       unchecked->message.c_str()));
     }
     const auto any = [&](std::string_view status) {
         return std::any_of(records.begin(), records.end(),

@@ -54,7 +54,7 @@ with tempfile.TemporaryDirectory() as work:
     os.chmod(silent, 0o755)
     first_witness = cases[0].split("|")[3]
     result = run_judge("native", first_witness, [silent])
-    if result.returncode != 2 or any("could not be checked" not in line
+    if result.returncode != 2 or any("not checked: check_routines gave no verdict" not in line
                                      for line in result.stdout.splitlines()):
         problems.append(f"silent host: expected every routine not checked, status 2, got "
                         f"{result.returncode}:\n{result.stdout}")

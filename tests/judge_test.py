@@ -58,12 +58,18 @@ with tempfile.TemporaryDirectory() as work:
                                      for line in result.stdout.splitlines()):
         problems.append(f"silent host: expected every routine not checked, status 2, got "
                         f"{result.returncode}:\n{result.stdout}")
-    # A witness that cannot start: never ok, never a fault.
-    result = run_judge("native", os.path.join(work, "no_such_witness"),
-                       [os.path.join(root, "tests", "judge_attacks", "forged_report.sh")])
-    if result.returncode != 2 or "the judge could not run the routines" not in result.stdout:
-        problems.append(f"missing witness: expected not checked, got {result.returncode}:\n"
-                        f"{result.stdout}")
+    # A witness that cannot start, missing or cut short in its ELF headers: never ok, never a
+    # fault.
+    cut_short = os.path.join(work, "cut_short")
+    with open(first_witness, "rb") as whole, open(cut_short, "wb") as part:
+        part.write(whole.read(100))
+    os.chmod(cut_short, 0o755)
+    for witness in (os.path.join(work, "no_such_witness"), cut_short):
+        result = run_judge("native", witness,
+                           [os.path.join(root, "tests", "judge_attacks", "forged_report.sh")])
+        if result.returncode != 2 or "the judge could not run the routines" not in result.stdout:
+            problems.append(f"{witness}: expected not checked, got {result.returncode}:\n"
+                            f"{result.stdout}{result.stderr}")
 
     compiler = shutil.which("i686-linux-gnu-g++")
     if compiler:

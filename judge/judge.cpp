@@ -256,9 +256,16 @@ bool usable(const host_record* host) {
     return host != nullptr && (host->status == "ok" || host->status == "fault");
 }
 
-record from_host(std::string_view name, const host_record* host, const std::string& why) {
+// The checker's verdict; with `all_believed`, where there is no other, its word that a routine
+// was not submitted or not checked too.
+record from_host(std::string_view name, const host_record* host, const std::string& why,
+                 bool all_believed = false) {
     record r = record_of(name, "cannot_check", "not checked: " + why);
-    if (usable(host)) {
+    if (all_believed && host != nullptr &&
+        (host->status == "not_submitted" || host->status == "cannot_check")) {
+        r.status = host->status;
+        r.message = host->message;
+    } else if (usable(host)) {
         r.status = host->status;
         r.message = host->status == "ok" ? "ok" : host->message;
         if (host->status == "fault") {
@@ -369,7 +376,7 @@ int main(int argc, char** argv) {
         // Where the judge has no convention to call by (Windows, under Wine), the checker's words
         // are all there is: passed on as they are.
         record r = target->convention == nullptr
-                       ? from_host(name, on_host, host_silence)
+                       ? from_host(name, on_host, host_silence, true)
                        : combined(name, on_host, witness_routine(row, setting), host_silence);
         const auto origin = std::find_if(origins.begin(), origins.end(),
                                          [&](const auto& entry) { return entry.first == name; });

@@ -113,7 +113,11 @@ class traced_process final : public inferior {
     traced_process(const traced_process&) = delete;
     traced_process& operator=(const traced_process&) = delete;
 
+    // Once its end has been waited for, its number may be another process's: not signalled.
     ~traced_process() override {
+        if (ended_) {
+            return;
+        }
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, __WALL);
     }
@@ -211,6 +215,11 @@ class traced_process final : public inferior {
         return stop_of(status);
     }
 
+    // Its end was waited for elsewhere.
+    void ended() {
+        ended_ = true;
+    }
+
   private:
     // A trap flag that a routine pushed while it was stepped and popped back stays set after the
     // stepped call; every run starts without it, so that only a step stops after one instruction.
@@ -238,10 +247,11 @@ class traced_process final : public inferior {
         return std::nullopt;
     }
 
-    stop stop_of(int status) const {
+    stop stop_of(int status) {
         stop s;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             s.kind = stop::kind::exited;
+            ended_ = true;
             s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return s;
         }
@@ -315,6 +325,7 @@ class traced_process final : public inferior {
 
     pid_t pid_;
     bool i386_;
+    bool ended_ = false;
 };
 
 // Waits, a few seconds at most, for the child to stop or end.
@@ -388,6 +399,7 @@ started_inferior start_traced(const std::string& program) {
             break;
         }
         if (WIFEXITED(*status) || WIFSIGNALED(*status)) {
+            process->ended();
             started.why = program + (WIFEXITED(*status) && WEXITSTATUS(*status) == 127
                                          ? " could not be started"
                                          : " ended before its calls could be made");

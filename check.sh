@@ -30,8 +30,22 @@ refuse_objects() { # built | after-failed-build
 on_build_failure="refuse_objects after-failed-build"
 build_failure_status=3
 . "$(dirname -- "$0")/scripts/build-on-routines.sh"
-build_quietly check_routines
+# The verdicts come from the judge, which calls the routines from outside in a witness process of
+# their own beside check_routines' run; under wine, where it has none, from check_routines alone.
+judged=true
+if [ "$target_emulator" = wine ] || [ "$(uname -s)" != Linux ]; then
+    judged=false
+    build_quietly check_routines
+else
+    build_quietly check_routines witness_host judge_built
+fi
 refuse_objects built
+emulator=""
+if [ "$target_emulator" = qemu ] && [ "${target_triplet%%-*}" != i686 ]; then
+    emulator=qemu-${target_triplet%%-*}
+    QEMU_LD_PREFIX=/usr/$target_triplet
+    export QEMU_LD_PREFIX
+fi
 program=$(built_program checker check_routines)
 routine_count=$(grep -c '^ROUTINE(' "$root/routines/routine_list.def")
 
@@ -63,36 +77,63 @@ if [ -n "$objdump" ] && command -v python3 >/dev/null &&
         xargs -0 python3 "$root/grade/calls_outside.py" "$objdump" >"$outside" 2>/dev/null || : >"$outside"
 fi
 
+# The command that checks, as words: the runner's split, the paths whole.
+# shellcheck disable=SC2086 # the runner is words, or nothing
+set -- $runner "$program"
+if $judged; then
+    set -- --witness "$(built_program checker witness_host)" -- "$@"
+    [ -z "$emulator" ] || set -- --emulator "$emulator" "$@"
+    [ ! -f "$build_folder/routine_origins.txt" ] ||
+        set -- --origins "$build_folder/routine_origins.txt" "$@"
+    set -- "$build_folder/host-judge/judge" --target "$target" "$@"
+fi
 status=$build_folder/check-status.$$
 {
     code=0
-    with_build_lock $runner "$program" || code=$?
+    with_build_lock "$@" || code=$?
     echo "$code" >"$status"
 } | awk -v again="$again" -v count="$routine_count" -v status="$status" -v outside="$outside" '
     BEGIN {
         while ((getline line < outside) > 0) {
-            split(line, parts, ": ")
-            calls[parts[1]] = parts[2]
+            at = index(line, ": ")
+            name = substr(line, 1, at - 1)
+            if (sub(/ system call$/, "", name)) asks_system[name] = substr(line, at + 2)
+            else calls[name] = substr(line, at + 2)
         }
     }
+    # A routine whose code holds a system call gets the grader'"'"'s verdict on it, whatever its
+    # run showed, and no call to make again.
+    /^    again, alone: / && replaced_last { next }
     sub(/^    again, alone: [^ ]+ --call /, "    again, alone: " again " --call ") { print; next }
+    { replaced_last = 0 }
+    /^[a-z_]+ (ok|FAULT)/ && ($1 in asks_system) {
+        verdicts++
+        replaced++
+        replaced_last = 1
+        origin = match($0, / \[[^]]*\]$/) ? substr($0, RSTART) : ""
+        print $1 " FAULT " asks_system[$1] origin
+        next
+    }
     /^[a-z_]+ (ok|FAULT)/ {
         verdicts++
         if ($1 in calls) {
+            # The names of what it calls say more than the judge saying that it called out.
+            sub(/; calls code outside your files at run time/, "")
             told = "; calls " calls[$1] ", outside your files"
             if (match($0, / \[[^]]*\]$/)) $0 = substr($0, 1, RSTART - 1) told substr($0, RSTART)
             else $0 = $0 told
         }
     }
     { print }
-    END { print verdicts + 0 > (status ".verdicts") }' || {
+    END { print verdicts + 0, replaced + 0 > (status ".verdicts") }' || {
     rm -f "$status" "$status.verdicts" "$outside"
     echo "$command_name: cannot check: the report could not be written" >&2
     exit 2
 }
 code=$(cat "$status")
-verdicts=$(cat "$status.verdicts")
+read -r verdicts replaced <"$status.verdicts"
 rm -f "$status" "$status.verdicts" "$outside"
+[ "$code" -ne 0 ] || [ "$replaced" -eq 0 ] || code=1
 # A run that says nothing wrong but gave fewer verdicts than there are routines checked nothing.
 if [ "$code" -eq 0 ] && [ "$verdicts" -lt "$routine_count" ]; then
     echo "$command_name: cannot check: check_routines ended without a word wrong, but gave $verdicts of $routine_count verdicts" >&2

@@ -58,6 +58,14 @@ class Kit:
                               capture_output=True, text=True, check=True).stdout.splitlines()[-1]
         link = re.sub(r"^:\s*&&\s*|\s*&&\s*:\s*$", "", link)
         self.link = shlex.split(link)
+        # The judge and the witness host's link, where the kit has them (Linux).
+        self.judge = os.path.join(folder, "host-judge", "judge")
+        self.witness_link = None
+        if os.path.exists(self.judge):
+            witness = subprocess.run(["ninja", "-C", folder, "-t", "commands", "witness_probe"],
+                                     capture_output=True, text=True, check=True)
+            self.witness_link = shlex.split(re.sub(r"^:\s*&&\s*|\s*&&\s*:\s*$", "",
+                                                   witness.stdout.splitlines()[-1]))
         self.objdump = self.cache_value("CMAKE_OBJDUMP") or "objdump"
 
     def visible(self, runner):
@@ -65,7 +73,10 @@ class Kit:
         libraries the link takes, the headers that the compile commands' include folders hold
         (not the sources beside them), and the runner's script; never a folder of the kit's,
         where the other submissions' work lies."""
-        files = {word for word in self.link_command([], "") if os.path.isabs(word)
+        links = self.link_command([], "")
+        if self.witness_link:
+            links += self.link_command([], "", self.witness_link) + [self.judge]
+        files = {word for word in links if os.path.isabs(word)
                  and word.startswith(self.folder + os.sep) and os.path.isfile(word)}
         for words, _, directory in self.compile.values():
             for index, word in enumerate(words):
@@ -110,9 +121,9 @@ class Kit:
                 command.append(word)
         return command
 
-    def link_command(self, objects, output):
+    def link_command(self, objects, output, link=None):
         command, placed, skip = [], False, 0
-        for word in self.link:
+        for word in link or self.link:
             if skip:
                 skip -= 1
                 continue
@@ -529,7 +540,7 @@ def grade_one(path, kit, settings, user, work):
                  if routine in origins and not system_call_in(routine, reached, asks_system)]
     verdicts, cannot = {}, None
     if submitted:
-        result = box.run(settings.runner + [program, "--json"] + submitted, cwd=work,
+        result = box.run(check_command(kit, settings, program, submitted), cwd=work,
                          timeout=settings.limits["step_seconds"])
         verdicts = verdicts_from(result.stdout, submitted)
         if result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):
@@ -557,6 +568,20 @@ def grade_one(path, kit, settings, user, work):
             entry["again"] = entry["again"].replace(program, os.path.relpath(program))
         record["routines"].append(entry)
     return finish(record, settings, started)
+
+
+def check_command(kit, settings, program, routines):
+    """The judge, which runs check_routines --json on the routines and calls each of them from
+    outside in the witness host; where the kit has no judge, check_routines --json alone."""
+    if not kit.witness_link:
+        return settings.runner + [program, "--json"] + routines
+    words = [kit.judge, "--target", settings.target, "--json", "--witness",
+             os.path.join(os.path.dirname(program), "witness_host")]
+    runner = settings.runner
+    if len(runner) > 1 and runner[0].endswith("qemu-run.sh") and not runner[1].startswith("i686"):
+        words = ["env", f"QEMU_LD_PREFIX=/usr/{runner[1]}", *words, "--emulator",
+                 "qemu-" + runner[1].split("-")[0]]
+    return words + routines + ["--", *runner, program]
 
 
 # What is read of each object, for its symbols, its relocations and its code.
@@ -596,11 +621,20 @@ def build(box, work, copies, commands, kit, objects, program, seconds):
     lines.append(f"{shlex.join(kit.link_command(objects, linked))} >\"$steps/link.out\" 2>&1 ||"
                  " fail link")
     lines.append(f"cat {shlex.quote(linked)} >{shlex.quote(program)}")
+    outputs = [program, log]
+    if kit.witness_link:
+        # The witness host, the student's objects and the judge's stub alone, linked beside it.
+        witness = os.path.join(os.path.dirname(program), "witness_host")
+        linked_witness = os.path.join(work, "linked_witness")
+        lines.append(f"{shlex.join(kit.link_command(objects, linked_witness, kit.witness_link))}"
+                     " >\"$steps/link.out\" 2>&1 || fail link")
+        lines.append(f"cat {shlex.quote(linked_witness)} >{shlex.quote(witness)}")
+        outputs.append(witness)
     script = os.path.join(work, "build.sh")
     with open(script, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
     result = box.run(["sh", script], cwd=work, timeout=seconds, inputs=[copies, script],
-                     outputs=[program, log])
+                     outputs=outputs)
     said = frames(log)
     failed = said.get("failed", "").strip() or None
     if result.returncode != 0 and failed is None:

@@ -1,0 +1,62 @@
+# The judge (judge/) and the witness hosts it calls the routines in. The judge holds no code of
+# the student's and runs on this machine, cross build or not: like routine_files, it is
+# configured here, once, in a build of its own with this machine's compiler, and built before
+# its first use and after each change to it. A witness host is built for the target, on the
+# routines and judge/witness_host.c alone. Included from checker/CMakeLists.txt.
+
+set(judge_source ${PROJECT_SOURCE_DIR}/judge)
+set(judge_build ${CMAKE_BINARY_DIR}/host-judge)
+set(JUDGE_PROGRAM ${judge_build}/judge CACHE INTERNAL "The judge, built for this machine")
+if(NOT EXISTS ${judge_build}/CMakeCache.txt)
+    set(host_compiler "")
+    set(target_environment --unset=CMAKE_TOOLCHAIN_FILE)
+    if(CMAKE_CROSSCOMPILING)
+        list(APPEND target_environment --unset=CXX --unset=CXXFLAGS --unset=LDFLAGS)
+    else()
+        set(host_compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    endif()
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
+                ${CMAKE_COMMAND} -S ${judge_source} -B ${judge_build}
+                -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+                -DCMAKE_BUILD_TYPE=Release ${host_compiler}
+        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        file(REMOVE ${judge_build}/CMakeCache.txt)
+        message(FATAL_ERROR "judge/ could not be configured for this machine:\n${output}")
+    endif()
+endif()
+file(GLOB judge_sources CONFIGURE_DEPENDS ${judge_source}/*.cpp ${judge_source}/*.h
+     ${PROJECT_SOURCE_DIR}/targets/*/witness.h)
+add_custom_command(OUTPUT ${JUDGE_PROGRAM}
+    COMMAND ${CMAKE_COMMAND} --build ${judge_build}
+    COMMAND ${CMAKE_COMMAND} -E touch ${JUDGE_PROGRAM}
+    DEPENDS ${judge_sources} ${judge_source}/CMakeLists.txt
+            ${PROJECT_SOURCE_DIR}/targets/targets.txt
+            ${PROJECT_SOURCE_DIR}/routines/routine_list.def
+    COMMENT "Building the judge for this machine"
+    VERBATIM)
+add_custom_target(judge_built ALL DEPENDS ${JUDGE_PROGRAM})
+
+# witness_host_<name>: the witness host on the routines of check_routines_<name> (its own
+# objects, the project's C++ routines for the rest); witness_host itself on the chosen routines.
+enable_language(C)
+function(add_witness_host name)
+    set(target witness_host_${name})
+    if(name STREQUAL "chosen")
+        set(target witness_host)
+    endif()
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/judge/witness_host.c)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/grade
+        ${PROJECT_SOURCE_DIR}/routines)
+    if(TARGET check_routines_${name}_routines)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:check_routines_${name}_routines>)
+    endif()
+    if(name STREQUAL "chosen")
+        target_link_libraries(${target} PRIVATE routines)
+    else()
+        target_link_libraries(${target} PRIVATE routines_cpp)
+    endif()
+    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+add_witness_host(chosen)

@@ -525,6 +525,8 @@ def grade_one(path, kit, settings, user, work):
     if refused:
         record["build"] = {"ok": False, "error": refused[0]}
         return fail_all("build_failed", "does not build: " + refused[0])
+    if failed == "stopped":
+        return fail_all("cannot_check", "could not grade: " + output)
     if failed is not None:
         error = hint_for(failed, sources, copies, shown_as, settings.target) or first_error(
             output, copies)
@@ -543,7 +545,9 @@ def grade_one(path, kit, settings, user, work):
         result = box.run(check_command(kit, settings, program, submitted), cwd=work,
                          timeout=settings.limits["step_seconds"])
         verdicts = verdicts_from(result.stdout, submitted)
-        if result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):
+        if result.stopped in MACHINE_WORDS:
+            verdicts, cannot = {}, MACHINE_WORDS[result.stopped]
+        elif result.returncode == 2 or (result.returncode not in (0, 1) and not verdicts):
             cannot = (result.stderr.strip().splitlines() or [f"status {result.returncode}"])[0]
         elif result.returncode == 0 and len(verdicts) < len(submitted):
             cannot = "check_routines gave no verdict for some routines"
@@ -561,7 +565,8 @@ def grade_one(path, kit, settings, user, work):
                 entry["calls_outside_at_run_time"] = True
         else:
             entry = routine_record(routine, "cannot_check",
-                                   "could not be checked: " + (cannot or "no verdict"))
+                                   ("could not grade: " if cannot in MACHINE_WORDS.values()
+                                    else "could not be checked: ") + (cannot or "no verdict"))
         entry["file"] = shown_as.get(origins.get(routine))
         entry["calls_outside"] = reached[routine][1] if routine in reached else []
         if entry["again"]:
@@ -590,6 +595,10 @@ OBJDUMP_READINGS = [("-t",), ("-r",), ("-d", "--no-show-raw-insn")]
 
 # What of each step's output, and of each reading, the build keeps.
 KEPT_BYTES = 1 << 20
+
+
+# What a step that the machine, not the submission, stopped is said to be.
+MACHINE_WORDS = {"busy": "the machine was too busy", "cancelled": "the grading was interrupted"}
 
 
 def build(box, work, copies, commands, kit, objects, program, seconds):
@@ -635,6 +644,8 @@ def build(box, work, copies, commands, kit, objects, program, seconds):
         out.write("\n".join(lines) + "\n")
     result = box.run(["sh", script], cwd=work, timeout=seconds, inputs=[copies, script],
                      outputs=outputs)
+    if result.stopped in ("busy", "cancelled"):
+        return "stopped", MACHINE_WORDS[result.stopped], {}
     said = frames(log)
     failed = said.get("failed", "").strip() or None
     if result.returncode != 0 and failed is None:

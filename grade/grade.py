@@ -630,7 +630,8 @@ def build(box, work, copies, commands, kit, objects, program, seconds):
     lines.append(f"{shlex.join(kit.link_command(objects, linked))} >\"$steps/link.out\" 2>&1 ||"
                  " fail link")
     lines.append(f"cat {shlex.quote(linked)} >{shlex.quote(program)}")
-    outputs = [program, log]
+    # The objects too, which the grader reads outside for what it refuses before anything runs.
+    outputs = [program, log, *objects]
     if kit.witness_link:
         # The witness host, the student's objects and the judge's stub alone, linked beside it.
         witness = os.path.join(os.path.dirname(program), "witness_host")

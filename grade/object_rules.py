@@ -369,6 +369,20 @@ def cache_value(build, name):
     return ""
 
 
+def build_compiler(build):
+    """The build's C++ compiler: a cross toolchain file sets it without caching it, so it is read
+    from what CMake found of it where the cache has none."""
+    compiler = cache_value(build, "CMAKE_CXX_COMPILER")
+    if compiler:
+        return compiler
+    for found in glob.glob(os.path.join(build, "CMakeFiles", "*", "CMakeCXXCompiler.cmake")):
+        with open(found, encoding="utf-8", errors="replace") as facts:
+            match = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', facts.read(), re.M)
+        if match:
+            return match.group(1)
+    return "c++"
+
+
 def own_objects(build):
     """The checker's own objects and archives in the build."""
     own = sorted(glob.glob(os.path.join(build, "grade", "libgrading_kit.a")))
@@ -421,7 +435,7 @@ def read_or_make_names(build, root):
     own = own_objects(build)
     if not own:
         raise NoNames(f"the checker's own objects are not in {build}")
-    start, libraries = target_files(cache_value(build, "CMAKE_CXX_COMPILER") or "c++")
+    start, libraries = target_files(build_compiler(build))
     stamp = []
     for path in own + start + libraries:
         status = os.stat(path)

@@ -213,6 +213,9 @@ class Sandbox:
         for path in self.read_only:
             box += ["--ro-bind", os.path.realpath(path), os.path.abspath(path)]
         box += ["--perms", "1777", "--size", str(WORK_BYTES), "--tmpfs", self.work]
+        # The folders in it above a bound file, which bwrap would make for root alone, made open
+        # as the capped folder itself is.
+        box += folders_within(self.work, [*self.made, *inputs, *outputs])
         for path in [*self.made, *inputs]:
             box += ["--ro-bind", os.path.realpath(path), os.path.abspath(path)]
         for path in outputs:
@@ -352,6 +355,18 @@ def parents(paths):
             made.append(above)
             above = os.path.dirname(above)
     return [word for folder in sorted(made) for word in ("--perms", "0755", "--dir", folder)]
+
+
+def folders_within(top, paths):
+    """bwrap's words that make, open to every user, the folders below top that hold paths."""
+    top = os.path.abspath(top)
+    made = set()
+    for path in paths:
+        above = os.path.dirname(os.path.abspath(path))
+        while above.startswith(top + os.sep):
+            made.add(above)
+            above = os.path.dirname(above)
+    return [word for folder in sorted(made) for word in ("--perms", "1777", "--dir", folder)]
 
 
 def make_empty(path, mode, user):

@@ -518,8 +518,10 @@ def grade_one(path, kit, settings, user, work):
     # Before anything of the submission runs, its objects are read, and refused as check.sh
     # refuses them; a link that failed may have failed on what they are refused for.
     try:
+        made = all(os.path.isfile(obj) and os.path.getsize(obj) > 0 for obj in objects)
         refused = object_rules.refusals_in(kit.folder, settings.root, sources, objects,
-                                           failed in (None, "link"), failed is None)
+                                           failed is None or (failed == "link" and made),
+                                           failed is None)
     except object_rules.NoNames as problem:
         return fail_all("cannot_check", f"could not be checked: {problem}")
     if refused:

@@ -21,6 +21,11 @@ import junitparser
 ROOT, WORK = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "grade"))
 import reports  # noqa: E402  the grader's own, from the tree under test
+import sandbox  # noqa: E402
+# Where no sandbox can be made (a chroot, a container), a class is graded as the grading guide
+# says it must be there, with --no-sandbox: everything else is tested the same, and what only the
+# sandbox does is skipped with this reason.
+NO_SANDBOX = sandbox.usable()
 CLASS = os.path.join(ROOT, "tests", "grade_class")
 os.makedirs(WORK, exist_ok=True)
 ROUTINES = ["count_length", "copy_into", "upper_to_scratch", "upper_in_place"]
@@ -89,8 +94,9 @@ def planted_class():
 
 def grade(*arguments, env=None):
     env = env or dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(WORK, "builds"))
-    return subprocess.run([os.path.join(ROOT, "grade.sh"), *arguments], capture_output=True,
-                          text=True, env=env, cwd=WORK)
+    unboxed = ["--no-sandbox"] if NO_SANDBOX and "--help" not in arguments else []
+    return subprocess.run([os.path.join(ROOT, "grade.sh"), *unboxed, *arguments],
+                          capture_output=True, text=True, env=env, cwd=WORK)
 
 
 class GradedClass(unittest.TestCase):
@@ -241,6 +247,7 @@ class CommandLine(unittest.TestCase):
                 self.assertIn(words, run.stderr)
                 self.assertEqual(run.stdout, "", "refused, yet graded")
 
+    @unittest.skipIf(NO_SANDBOX, f"no sandbox here: {NO_SANDBOX}")
     def test_a_machine_that_cannot_grade_charges_no_one(self):
         # A sandbox that starts, as the check that bubblewrap runs here sees, then links nothing
         # of what the grading gives it.
@@ -272,7 +279,8 @@ class CommandLine(unittest.TestCase):
         if os.path.exists(os.path.join(WORK, "hanging.json")):
             os.remove(os.path.join(WORK, "hanging.json"))
         grading = subprocess.Popen(
-            [os.path.join(ROOT, "grade.sh"), "--jobs", "2", "--json", "hanging.json",
+            [os.path.join(ROOT, "grade.sh"), *(["--no-sandbox"] if NO_SANDBOX else []),
+             "--jobs", "2", "--json", "hanging.json",
              *sorted(glob.glob(os.path.join(folder, "*")))], cwd=WORK, text=True,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
             env=dict(os.environ, ROUTINES_BUILD_FOLDER=builds))

@@ -91,5 +91,12 @@ expect 2 "^check\.sh: cannot check: TMPDIR names $work/nowhere, which is not a f
 expect 2 "^check\.sh: cannot check: the build failed under a file size limit" \
     sh -c "ulimit -f 8 && ROUTINES_BUILD_FOLDER='$work/small' '$root/check.sh' correct.c"
 
+# A routine whose code holds a system call gets the grader's words for it, by the same scan, and
+# the status of a fault.
+if [ "$(uname -m)" = x86_64 ]; then
+    expect 1 "^count_length FAULT makes a system call \(syscall at count_length\+0x5\); a routine asks the system for nothing " \
+        "$root/check.sh" "$root/tests/system_calls/x86_64_sysv.S"
+fi
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -28,6 +28,12 @@ if(NOT EXISTS ${judge_build}/CMakeCache.txt)
 endif()
 file(GLOB judge_sources CONFIGURE_DEPENDS ${judge_source}/*.cpp ${judge_source}/*.h
      ${PROJECT_SOURCE_DIR}/targets/*/witness.h)
+# The checker's word helpers the judge compiles in, which change it as much as its own files.
+list(APPEND judge_sources ${PROJECT_SOURCE_DIR}/checker/words.cpp
+     ${PROJECT_SOURCE_DIR}/checker/words.h ${PROJECT_SOURCE_DIR}/checker/system_call_names.cpp
+     ${PROJECT_SOURCE_DIR}/checker/system_call_names.h
+     ${PROJECT_SOURCE_DIR}/checker/signal_names_posix.cpp
+     ${PROJECT_SOURCE_DIR}/checker/signal_names_posix.h)
 add_custom_command(OUTPUT ${JUDGE_PROGRAM}
     COMMAND ${CMAKE_COMMAND} --build ${judge_build}
     COMMAND ${CMAKE_COMMAND} -E touch ${JUDGE_PROGRAM}

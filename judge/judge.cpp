@@ -95,9 +95,14 @@ host_run run_host(const std::vector<std::string>& command) {
         run.errors = std::string("cannot make a pipe: ") + std::strerror(errno);
         return run;
     }
+    const pid_t judge = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // In a group of its own, the host is not ended with the judge's: it ends with the judge.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != judge) {
+            _exit(127);
+        }
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, 0);
         dup2(output[1], 1);

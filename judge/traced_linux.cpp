@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/user.h>
@@ -369,6 +370,7 @@ started_inferior start_traced(const std::string& program) {
         started.why = std::string("cannot make a pipe: ") + std::strerror(errno);
         return started;
     }
+    const pid_t judge = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         started.why = std::string("cannot start a process: ") + std::strerror(errno);
@@ -377,6 +379,10 @@ started_inferior start_traced(const std::string& program) {
         return started;
     }
     if (pid == 0) {
+        // Ended with the judge even before the tracing options that say so are set.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != judge) {
+            _exit(127);
+        }
         const int nothing = open("/dev/null", O_RDWR);
         dup2(nothing, 0);
         dup2(output[1], 1);

@@ -5,6 +5,7 @@ the same words; the correct files of tests/correct passed on every target whose 
 objects of Windows read for constructors and main; and a malformed or oddly named object said on
 its line. Run by ctest as `object_rules_test.py ROOT WORK`."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -32,6 +33,9 @@ PLANTED = {
     "ifunc.c": "has an indirect function count_length, whose resolver runs at the program's start",
     "checker_symbol.S": "refers to checked_call, the checker's own",
 }
+# NASM comes with .ci/run's packages; where it is missing, its planted file is not tried.
+if shutil.which("nasm") is None:
+    PLANTED = {file: words for file, words in PLANTED.items() if not file.endswith(".asm")}
 ENVIRONMENT = dict(os.environ, ROUTINES_BUILD_FOLDER=os.path.join(WORK, "builds"),
                    CMAKE_BUILD_PARALLEL_LEVEL=os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4"))
 
@@ -123,7 +127,6 @@ class GradeRefuses(unittest.TestCase):
              *(os.path.join(REFUSED, file) for file in PLANTED)],
             capture_output=True, text=True, env=ENVIRONMENT, cwd=WORK)
         self.assertEqual(result.returncode, 0, result.stderr)
-        import json
         with open(report, encoding="utf-8") as graded:
             students = {s["name"]: s for s in json.load(graded)["submissions"]}
         self.assertEqual(students["correct"]["score"], students["correct"]["max_score"])

@@ -192,21 +192,6 @@ std::string text_of(const routine_record& record) {
     return text;
 }
 
-std::string json_string(std::string_view text) {
-    std::string json = "\"";
-    for (const char byte : text) {
-        if (byte == '"' || byte == '\\') {
-            json += '\\';
-            json += byte;
-        } else if (static_cast<unsigned char>(byte) < 0x20) {
-            json += "\\u00" + hex(std::string_view(&byte, 1));
-        } else {
-            json += byte;
-        }
-    }
-    return json + '"';
-}
-
 template <typename value_type> std::string json_or_null(const std::optional<value_type>& value) {
     return value ? json_string(*value) : "null";
 }

@@ -29,6 +29,21 @@ std::string hex(std::string_view bytes) {
     return text;
 }
 
+std::string json_string(std::string_view text) {
+    std::string json = "\"";
+    for (const char byte : text) {
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += byte;
+        } else if (static_cast<unsigned char>(byte) < 0x20) {
+            json += "\\u00" + hex(std::string_view(&byte, 1));
+        } else {
+            json += byte;
+        }
+    }
+    return json + '"';
+}
+
 std::string hex_value(std::uint64_t value) {
     char digits[2 * sizeof value];
     auto* const end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;

@@ -26,6 +26,10 @@ std::string quoted(std::string_view text);
 // `"ab" (61 62, 2 bytes)`, `"" (0 bytes)`: what a text reads as, and its exact bytes.
 std::string bytes_words(std::string_view text);
 
+// The text as a JSON string: `"` and `\` after a backslash, a control byte as \u00NN; other
+// bytes as they are.
+std::string json_string(std::string_view text);
+
 // `input "ab" (61 62, 2 bytes)`
 std::string input_words(std::string_view text);
 

@@ -184,21 +184,6 @@ record record_of(std::string_view name, std::string status, std::string message)
     return r;
 }
 
-std::string json_string(std::string_view text) {
-    std::string json = "\"";
-    for (const char byte : text) {
-        if (byte == '"' || byte == '\\') {
-            json += '\\';
-            json += byte;
-        } else if (static_cast<unsigned char>(byte) < 0x20) {
-            json += "\\u00" + hex(std::string_view(&byte, 1));
-        } else {
-            json += byte;
-        }
-    }
-    return json + '"';
-}
-
 std::string json_or_null(const std::optional<std::string>& value) {
     return value ? json_string(*value) : "null";
 }

@@ -7,25 +7,8 @@
 set(judge_source ${PROJECT_SOURCE_DIR}/judge)
 set(judge_build ${CMAKE_BINARY_DIR}/host-judge)
 set(JUDGE_PROGRAM ${judge_build}/judge CACHE INTERNAL "The judge, built for this machine")
-if(NOT EXISTS ${judge_build}/CMakeCache.txt)
-    set(host_compiler "")
-    set(target_environment --unset=CMAKE_TOOLCHAIN_FILE)
-    if(CMAKE_CROSSCOMPILING)
-        list(APPEND target_environment --unset=CXX --unset=CXXFLAGS --unset=LDFLAGS)
-    else()
-        set(host_compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-    endif()
-    execute_process(
-        COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
-                ${CMAKE_COMMAND} -S ${judge_source} -B ${judge_build}
-                -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-                -DCMAKE_BUILD_TYPE=Release ${host_compiler}
-        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        file(REMOVE ${judge_build}/CMakeCache.txt)
-        message(FATAL_ERROR "judge/ could not be configured for this machine:\n${output}")
-    endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/host_build.cmake)
+configure_for_this_machine(${judge_source} ${judge_build} judge/)
 file(GLOB judge_sources CONFIGURE_DEPENDS ${judge_source}/*.cpp ${judge_source}/*.h
      ${PROJECT_SOURCE_DIR}/targets/*/witness.h)
 # The checker's word helpers the judge compiles in, which change it as much as its own files.

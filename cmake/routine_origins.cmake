@@ -38,27 +38,9 @@ set(routine_files_program ${routine_files_build}/routine_files)
 if(CMAKE_HOST_WIN32)
     string(APPEND routine_files_program .exe)
 endif()
-if(NOT EXISTS ${routine_files_build}/CMakeCache.txt)
-    set(host_compiler "")
-    set(target_environment --unset=CMAKE_TOOLCHAIN_FILE)
-    if(CMAKE_CROSSCOMPILING)
-        list(APPEND target_environment --unset=CXX --unset=CXXFLAGS --unset=LDFLAGS)
-    else()
-        set(host_compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-    endif()
-    execute_process(
-        COMMAND ${CMAKE_COMMAND} -E env ${target_environment}
-                ${CMAKE_COMMAND} -S ${routine_files_source} -B ${routine_files_build}
-                -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-                -DCMAKE_BUILD_TYPE=Release -DROUTINE_LIST_DIR=${PROJECT_SOURCE_DIR}/routines
-                ${host_compiler}
-        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        file(REMOVE ${routine_files_build}/CMakeCache.txt)
-        message(FATAL_ERROR "tools/routine_files could not be configured for this machine:\n"
-                            "${output}")
-    endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/host_build.cmake)
+configure_for_this_machine(${routine_files_source} ${routine_files_build} tools/routine_files
+    -DROUTINE_LIST_DIR=${PROJECT_SOURCE_DIR}/routines)
 file(GLOB routine_files_sources CONFIGURE_DEPENDS ${routine_files_source}/*.cpp
      ${routine_files_source}/*.h)
 # Its own build knows what it must compile again; the touch tells this one that it ran.

@@ -523,8 +523,8 @@ class emulated_inferior final : public inferior {
                 return lose();
             }
             // Output sent through the debugger comes before the stop itself, and is let by.
-            bool output = reply.starts_with('O') && reply != "OK";
-            if (got == remote_link::received::packet && !output) {
+            const bool program_output = reply.starts_with('O') && reply != "OK";
+            if (got == remote_link::received::packet && !program_output) {
                 return stop_of(reply);
             }
             if (cpu_time_of(pid_) - cpu_before > cpu || steady::now() > wall_limit) {

@@ -55,7 +55,7 @@ int main(void) {
         /* cppcheck-suppress memleak ; its pages are the process's for as long as it runs */
         return 2;
     }
-    raise(SIGTRAP);
+    (void)raise(SIGTRAP);
     /* Reached only when nobody traces it. */
     /* cppcheck-suppress memleak ; its pages are the process's for as long as it runs */
     return 2;
